@@ -1,0 +1,64 @@
+#include "sondix/schema.h"
+
+namespace sondix::schema {
+
+namespace {
+
+Table buildResponses() {
+    Table t{kResponses, {}};
+    t.columns.append({QStringLiteral("Id"), ColumnType::Text255});
+    for (const char* name : {"Planta", "Turno", "Clasificacion", "Departamento"})
+        t.columns.append({QString::fromLatin1(name), ColumnType::Integer});
+    for (int n = 1; n <= 82; ++n)
+        t.columns.append({QStringLiteral("P%1").arg(n), ColumnType::Integer});
+    for (int n = 1; n <= 27; ++n)
+        t.columns.append({QStringLiteral("C%1").arg(n), ColumnType::Integer});
+    t.columns.append({QStringLiteral("Comentarios"), ColumnType::Memo});
+    t.columns.append({QStringLiteral("Comentarios2"), ColumnType::Memo});
+    return t;
+}
+
+QString columnDefinition(const Column& c) {
+    switch (c.type) {
+    case ColumnType::Text255:
+        return QStringLiteral("\"%1\" TEXT CHECK (length(\"%1\") <= 255)").arg(c.name);
+    case ColumnType::Integer:
+        return QStringLiteral("\"%1\" INTEGER CHECK (\"%1\" BETWEEN -2147483648 AND 2147483647)")
+            .arg(c.name);
+    case ColumnType::Memo:
+        return QStringLiteral("\"%1\" TEXT").arg(c.name);
+    case ColumnType::AutoNumber:
+        return QStringLiteral("\"%1\" INTEGER PRIMARY KEY AUTOINCREMENT").arg(c.name);
+    }
+    return {};
+}
+
+} // namespace
+
+const Table& responses() {
+    static const Table table = buildResponses();
+    return table;
+}
+
+const Table& counter() {
+    static const Table table{kCounter,
+                             {{QStringLiteral("ID"), ColumnType::AutoNumber},
+                              {QStringLiteral("Equipo"), ColumnType::Text255},
+                              {QStringLiteral("Consecutivo"), ColumnType::Integer}}};
+    return table;
+}
+
+QString createStatement(const Table& table) {
+    QStringList defs;
+    for (const Column& c : table.columns)
+        defs.append(columnDefinition(c));
+    return QStringLiteral("CREATE TABLE \"%1\" (%2) STRICT").arg(table.name, defs.join(QStringLiteral(", ")));
+}
+
+QStringList freshDatabaseStatements() {
+    return {createStatement(responses()), createStatement(counter()),
+            QStringLiteral("INSERT INTO \"%1\" (\"Equipo\", \"Consecutivo\") VALUES ('', 1)")
+                .arg(kCounter)};
+}
+
+} // namespace sondix::schema

@@ -1,0 +1,21 @@
+#pragma once
+// The two connection strings of the station and the installer, item by item in their places.
+#include <QString>
+
+namespace sondix {
+
+// The local string of both programs' cnn: 18 items, Data Source the station database.
+QString localConnectionString();
+
+// The concentrator's data source: line 1 of concentrador.ini followed directly by
+// "DBEncuesta.mdb". Nothing is trimmed or inserted: a folder without its final backslash runs
+// together with the file name.
+QString concentratorDataSource(const QString& concentratorFileLine1);
+
+// The string the station gives CnnConcentrador before each forwarding: 19 items.
+QString concentratorConnectionString(const QString& concentratorFileLine1);
+
+// CnnConcentrador's command time-out, in seconds.
+inline constexpr int kConcentratorCommandTimeout = 200;
+
+} // namespace sondix

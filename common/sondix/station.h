@@ -1,0 +1,31 @@
+#pragma once
+// The station folder and the three files that live in it. Paths are written as the programs
+// have always written them (drive letter in either case, backslashes); platform/paths maps them.
+#include <QList>
+#include <QString>
+
+namespace sondix {
+
+inline const QString kStationFolder = QStringLiteral("C:\\VEXA_Encuesta");
+inline const QString kDatabaseFileName = QStringLiteral("DBEncuesta.mdb");
+inline const QString kConcentratorFileName = QStringLiteral("concentrador.ini");
+inline const QString kStationProgramName = QStringLiteral("Sondix.exe");
+inline const QString kInstallerProgramName = QStringLiteral("SondixInstall.exe");
+
+// The station database, as the connection string names it.
+inline const QString kStationDatabasePath = QStringLiteral("C:\\VEXA_Encuesta\\DBEncuesta.mdb");
+// The concentrator file and the program, as the station names them ("c:" in lower case).
+inline const QString kStationConcentratorFile = QStringLiteral("c:\\VEXA_Encuesta\\concentrador.ini");
+inline const QString kStationProgramPath = QStringLiteral("c:\\VEXA_Encuesta\\Sondix.exe");
+
+// The installer's sources, relative to its working folder, and their targets.
+struct InstallCopy {
+    QString source;
+    QString target;
+};
+const QList<InstallCopy>& installCopies();
+
+// Password of every copy of the database (a build setting).
+QString databasePassword();
+
+} // namespace sondix

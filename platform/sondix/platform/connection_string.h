@@ -1,0 +1,28 @@
+#pragma once
+// Connection strings: items "key=value" joined by ";". A value written as "" is empty; a value
+// in double quotes is taken literally, with "" standing for one quote (so it may hold ";").
+// Keys match without regard to case.
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace sondix::platform {
+
+struct ConnectionItem {
+    QString key;
+    QString value;
+};
+
+class ConnectionString {
+public:
+    // Throws DatabaseError on a malformed string (an item without "=", an unclosed quote).
+    static ConnectionString parse(const QString& text);
+
+    const QList<ConnectionItem>& items() const { return items_; }
+    std::optional<QString> value(const QString& key) const;
+
+private:
+    QList<ConnectionItem> items_;
+};
+
+} // namespace sondix::platform

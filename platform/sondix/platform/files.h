@@ -1,0 +1,24 @@
+#pragma once
+// File operations the programs need. Every path argument is a Windows-style path and goes
+// through mapPath().
+#include <QString>
+#include <QStringList>
+
+namespace sondix::platform {
+
+bool fileExists(const QString& path);
+
+// The whole text file as lines. A byte-order mark selects UTF-8, UTF-16 LE or UTF-16 BE and is
+// dropped; without one the bytes are read in the locale's 8-bit encoding. Lines end with CR LF,
+// LF or CR. An empty file reads as one empty line. Throws Error naming the file when it cannot
+// be read.
+QStringList readTextLines(const QString& path);
+
+// Creates one folder. Throws IOError: 183 when it exists, 3 when the parent is missing,
+// 5 when access is denied.
+void createFolder(const QString& path);
+
+// Copies a file, replacing the target. Returns false on failure; callers may ignore it.
+bool copyFile(const QString& source, const QString& target);
+
+} // namespace sondix::platform

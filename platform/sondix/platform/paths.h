@@ -1,0 +1,17 @@
+#pragma once
+// One mapping from the Windows-style paths the programs use to paths of this system.
+//   "C:\dir\file" (either case)   -> $XDG_DATA_HOME/sondix/drive_c/dir/file
+//   "\\server\share\rest"         -> $XDG_DATA_HOME/sondix/unc/server/share/rest
+//   "/abs/posix"                  -> unchanged
+//   ".\file", "file"              -> relative to the working folder (backslashes -> slashes)
+// XDG_DATA_HOME defaults to ~/.local/share. Nothing is trimmed. On Windows it is the identity.
+#include <QString>
+
+namespace sondix::platform {
+
+QString mapPath(const QString& windowsPath);
+
+// The folder that stands for a drive letter ("c" or "C" -> .../drive_c).
+QString driveFolder(QChar driveLetter);
+
+} // namespace sondix::platform

@@ -1,0 +1,106 @@
+#pragma once
+// The fixed questionnaire: pages, questions, options, the two scales and every layout figure
+// the window needs to draw them. Plain data; no widget dependency. The content itself lives in
+// questionnaire_content.cpp, written as tables that can be read against the paper form.
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace sondix::survey {
+
+enum class PageKind { Information, Classification, Scale, Service, Comments };
+enum class QuestionKind { Choice, Scale, Service, Comment };
+enum class ScaleKind { Agreement, Service };
+
+struct Option {
+    QString caption;    // the text beside the button on P2; empty on scale and service pages
+    bool visible;       // false only for the shift option "TERCERO"
+    int place;          // 1-based place in the designed order
+    int value;          // the stored answer value
+    QString buttonName; // objectName of its radio button, "RadioButton34"
+    QPoint position;    // P2: within the group box; scale/service pages: x of the button column
+};
+
+struct ScaleColumn {
+    QString label; // header label
+    int face;      // 1..5, the face picture above the column
+    int value;     // answer value of an option in this column
+};
+
+struct Scale {
+    ScaleKind kind;
+    QList<ScaleColumn> columns; // left to right
+};
+
+struct Question {
+    QString key; // column name, "Planta", "P14", "C3", "Comentarios"
+    QuestionKind kind;
+    QString text;          // printed text: "1. Me siento ..." / group title / prompt
+    QList<Option> options; // designed order; empty for comment questions
+    // Layout: P2 - title position and group box; scale/service pages - the row panel.
+    // Comments page - prompt position, and box is the memo's rectangle.
+    QPoint titlePosition;
+    QRect box;
+    QString boxName; // objectName of the row panel, group box or memo ("Memo1")
+    QString handlerName() const; // lowest-numbered option + "Click": "RadioButton448Click"
+};
+
+struct Paragraph {
+    enum Kind { Heading, Bullet, Plain } kind;
+    int top;
+    QString text;
+};
+
+// Where a scale page puts its header and rows.
+struct ScaleLayout {
+    int labelsTop = 0;
+    int facesTop = 0;
+    QList<int> labelX;      // header label boxes, left to right
+    QList<int> labelWidth;
+    QList<int> faceX;
+    QList<int> buttonX;     // option buttons, columns left to right
+    // Service page only.
+    int headerRowTop = 0;
+    int headerRowHeight = 0;
+    QList<int> captionBoxX; // "Adecuado", "Inadecuado", "No aplica" boxes
+    int captionBoxWidth = 0;
+};
+
+struct Page {
+    QString name; // panel name: "P1", "P2", "p7" ... "P19_1"
+    PageKind kind;
+    QString title;
+    QPoint titlePosition;
+    int titlePointSize = 16;
+    QString instruction;        // p15 only
+    QRect instructionRect;      // p15 only
+    std::optional<ScaleKind> scale;
+    ScaleLayout layout;         // scale and service pages
+    QList<Question> questions;  // screen order (P2: table order)
+    QList<Paragraph> paragraphs; // information page only
+};
+
+class Questionnaire {
+public:
+    static const Questionnaire& instance();
+
+    const QList<Page>& pages() const { return pages_; }
+    const Page* page(const QString& name) const;
+    const QStringList& keys() const { return keys_; } // column order, 113 integers + 2 comments
+    const Question* question(const QString& key) const; // nullptr for P59..P82, C11..C27
+    const Page* pageOf(const QString& key) const;
+    const Scale& scale(ScaleKind kind) const;
+    int radioQuestionCount() const; // 72
+
+private:
+    Questionnaire();
+    QList<Page> pages_;
+    QStringList keys_;
+    Scale agreement_;
+    Scale service_;
+};
+
+} // namespace sondix::survey
