@@ -40,11 +40,11 @@ struct Question {
     QuestionKind kind;
     QString text;          // printed text: "1. Me siento ..." / group title / prompt
     QList<Option> options; // designed order; empty for comment questions
-    // Layout: P2 - title position and group box; scale/service pages - the row panel.
-    // Comments page - prompt position, and box is the memo's rectangle.
+    // Layout: P2 - title position and group box rectangle; comments page - prompt position and
+    // the memo's rectangle. Scale and service rows are placed by the page's ScaleLayout.
     QPoint titlePosition;
     QRect box;
-    QString boxName; // objectName of the row panel, group box or memo ("Memo1")
+    QString boxName; // objectName of the row panel, group box or memo ("Panel12", "Memo1")
     QString handlerName() const; // lowest-numbered option + "Click": "RadioButton448Click"
 };
 
@@ -62,6 +62,18 @@ struct ScaleLayout {
     QList<int> labelWidth;
     QList<int> faceX;
     QList<int> buttonX;     // option buttons, columns left to right
+    // Rows: one panel per question, stacked from firstRowTop, rowGap apart, each as tall as its
+    // text wrapped within textWidth needs (at least minRowHeight). The service page's rows have
+    // fixed tops (rowTops) and rowHeight.
+    int firstRowTop = 0;
+    int rowLeft = 0;
+    int rowWidth = 770;
+    int rowGap = 0;
+    int textLeft = 6;
+    int textWidth = 0;
+    int minRowHeight = 21;
+    QList<int> rowTops;     // service page only
+    int rowHeight = 0;      // service page only
     // Service page only.
     int headerRowTop = 0;
     int headerRowHeight = 0;
