@@ -13,11 +13,14 @@ public:
     const Questionnaire& questionnaire() const { return q_; }
 
     // Makes the option (1-based place) the question's selected one. An invisible option, an
-    // unknown key or a place out of range is refused (returns false, nothing changes).
+    // unknown key, a comment question or a place out of range is refused (returns false, nothing
+    // changes). Selecting the selected option again keeps it; no selection returns to none.
     bool select(const QString& key, int place);
     std::optional<int> selected(const QString& key) const; // place, or none
 
-    QString text(const QString& key) const; // comment questions
+    // The typed text of a comment question, as typed (empty at the start). setText ignores keys
+    // that are not comment questions.
+    QString text(const QString& key) const;
     void setText(const QString& key, const QString& text);
 
 private:

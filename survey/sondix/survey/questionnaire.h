@@ -2,6 +2,7 @@
 // The fixed questionnaire: pages, questions, options, the two scales and every layout figure
 // the window needs to draw them. Plain data; no widget dependency. The content itself lives in
 // questionnaire_content.cpp, written as tables that can be read against the paper form.
+#include <QHash>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -21,7 +22,10 @@ struct Option {
     int place;          // 1-based place in the designed order
     int value;          // the stored answer value
     QString buttonName; // objectName of its radio button, "RadioButton34"
-    QPoint position;    // P2: within the group box; scale/service pages: x of the button column
+    // P2: top left of the option line within its group box ("TERCERO" has no line: (0, 0)).
+    // Scale and service pages: x of the button within the row panel, y 0 (the window centres
+    // the button vertically in the row).
+    QPoint position;
 };
 
 struct ScaleColumn {
@@ -48,20 +52,24 @@ struct Question {
     QString handlerName() const; // lowest-numbered option + "Click": "RadioButton448Click"
 };
 
+// A block of the information page. A bullet paragraph's text is the text alone: the window
+// draws "•", a TAB and the text.
 struct Paragraph {
     enum Kind { Heading, Bullet, Plain } kind;
     int top;
     QString text;
+    int left = 8;
+    int width = 665; // wrap width of bullet and plain paragraphs
 };
 
 // Where a scale page puts its header and rows.
 struct ScaleLayout {
     int labelsTop = 0;
     int facesTop = 0;
-    QList<int> labelX;      // header label boxes, left to right
+    QList<int> labelX; // header label boxes, left to right
     QList<int> labelWidth;
     QList<int> faceX;
-    QList<int> buttonX;     // option buttons, columns left to right
+    QList<int> buttonX; // option buttons, columns left to right
     // Rows: one panel per question, stacked from firstRowTop, rowGap apart, each as tall as its
     // text wrapped within textWidth needs (at least minRowHeight). The service page's rows have
     // fixed tops (rowTops) and rowHeight.
@@ -72,8 +80,9 @@ struct ScaleLayout {
     int textLeft = 6;
     int textWidth = 0;
     int minRowHeight = 21;
-    QList<int> rowTops;     // service page only
-    int rowHeight = 0;      // service page only
+    int rowPadding = 2; // added to the wrapped text's height (one 16-px line: 19 + 2 = 21)
+    QList<int> rowTops; // service page only
+    int rowHeight = 0;  // service page only
     // Service page only.
     int headerRowTop = 0;
     int headerRowHeight = 0;
@@ -87,11 +96,11 @@ struct Page {
     QString title;
     QPoint titlePosition;
     int titlePointSize = 16;
-    QString instruction;        // p15 only
-    QRect instructionRect;      // p15 only
+    QString instruction;   // p15 only
+    QRect instructionRect; // p15 only
     std::optional<ScaleKind> scale;
-    ScaleLayout layout;         // scale and service pages
-    QList<Question> questions;  // screen order (P2: table order)
+    ScaleLayout layout;          // scale and service pages
+    QList<Question> questions;   // screen order (P2: table order)
     QList<Paragraph> paragraphs; // information page only
 };
 
@@ -101,16 +110,25 @@ public:
 
     const QList<Page>& pages() const { return pages_; }
     const Page* page(const QString& name) const;
-    const QStringList& keys() const { return keys_; } // column order, 113 integers + 2 comments
+    const QStringList& keys() const { return keys_; }   // column order, 113 integers + 2 comments
     const Question* question(const QString& key) const; // nullptr for P59..P82, C11..C27
-    const Page* pageOf(const QString& key) const;
+    const Page* pageOf(const QString& key) const;       // nullptr for keys without a question
     const Scale& scale(ScaleKind kind) const;
     int radioQuestionCount() const; // 72
+    // Every radio question in the order of the pages (P2's four, P1..P46, C1..C10, P47..P58).
+    const QList<const Question*>& radioQuestions() const { return radio_; }
+    // The question whose option carries this button name ("RadioButton34"), or nullptr.
+    const Question* questionOfButton(const QString& buttonName) const;
 
 private:
     Questionnaire();
     QList<Page> pages_;
     QStringList keys_;
+    QList<const Question*> radio_;
+    QHash<QString, const Page*> pageByName_;
+    QHash<QString, const Question*> questionByKey_;
+    QHash<QString, const Page*> pageByKey_;
+    QHash<QString, const Question*> questionByButton_;
     Scale agreement_;
     Scale service_;
 };
