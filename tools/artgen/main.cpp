@@ -1,0 +1,59 @@
+// Draws every picture of the survey station into the folder given as the only argument.
+#include "canvas.h"
+#include "pictures.h"
+
+#include <QDir>
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <functional>
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    if (!QDir().mkpath(out.path())) {
+        std::fprintf(stderr, "artgen: cannot create %s\n", argv[1]);
+        return 1;
+    }
+    artgen::loadFonts();
+
+    const std::pair<const char*, std::function<QImage()>> pictures[] = {
+        {"fondo.jpg", [] { return artgen::background(true); }},
+        {"fondo_fin.jpg", [] { return artgen::background(false); }},
+        {"cara1.png", [] { return artgen::face(1); }},
+        {"cara2.png", [] { return artgen::face(2); }},
+        {"cara3.png", [] { return artgen::face(3); }},
+        {"cara4.png", [] { return artgen::face(4); }},
+        {"cara5.png", [] { return artgen::face(5); }},
+        {"altiven.png", artgen::altivenLogo},
+        {"consultora.jpg",
+         [] {
+             return artgen::consultancyLogo({150, 100});
+         }},
+        {"consultora_chica.jpg",
+         [] {
+             return artgen::consultancyLogo({72, 48});
+         }},
+        {"vexa.png",
+         [] {
+             return artgen::vexaEmblem({80, 100});
+         }},
+        {"vexa_chico.png",
+         [] {
+             return artgen::vexaEmblem({38, 48});
+         }},
+        {"icono.png", artgen::programIcon},
+    };
+    for (const auto& [name, draw] : pictures) {
+        const QString path = out.filePath(QLatin1String(name));
+        if (!artgen::save(draw(), path)) {
+            std::fprintf(stderr, "artgen: cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+    }
+    return 0;
+}
