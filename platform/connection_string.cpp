@@ -1,0 +1,83 @@
+#include "sondix/platform/connection_string.h"
+
+#include "sondix/platform/error.h"
+
+namespace sondix::platform {
+
+namespace {
+
+[[noreturn]] void malformed(const QString& what) {
+    throw DatabaseError(QStringLiteral("malformed connection string: %1").arg(what));
+}
+
+} // namespace
+
+ConnectionString ConnectionString::parse(const QString& text) {
+    ConnectionString result;
+    const qsizetype n = text.size();
+    qsizetype pos = 0;
+    int itemNumber = 0;
+    while (pos < n) {
+        ++itemNumber;
+        const qsizetype equals = text.indexOf(QLatin1Char('='), pos);
+        const qsizetype semicolon = text.indexOf(QLatin1Char(';'), pos);
+        if (equals < 0 || (semicolon >= 0 && semicolon < equals)) {
+            // An empty item, as after a final ";", is skipped. The text of a bad item is not
+            // quoted back: it may hold the password.
+            if (QStringView(text)
+                    .mid(pos, semicolon < 0 ? -1 : semicolon - pos)
+                    .trimmed()
+                    .isEmpty()) {
+                pos = semicolon < 0 ? n : semicolon + 1;
+                continue;
+            }
+            malformed(QStringLiteral("item %1 has no \"=\"").arg(itemNumber));
+        }
+        const QString key = text.mid(pos, equals - pos).trimmed();
+        if (key.isEmpty())
+            malformed(QStringLiteral("item %1 has no key").arg(itemNumber));
+        pos = equals + 1;
+        QString value;
+        if (pos < n && text.at(pos) == QLatin1Char('"')) {
+            // Quoted: taken literally up to the closing quote; "" inside stands for one quote.
+            ++pos;
+            bool closed = false;
+            while (pos < n) {
+                const QChar c = text.at(pos++);
+                if (c != QLatin1Char('"')) {
+                    value.append(c);
+                } else if (pos < n && text.at(pos) == QLatin1Char('"')) {
+                    value.append(c);
+                    ++pos;
+                } else {
+                    closed = true;
+                    break;
+                }
+            }
+            if (!closed)
+                malformed(QStringLiteral("the value of \"%1\" has no closing quote").arg(key));
+            if (pos < n && text.at(pos) != QLatin1Char(';'))
+                malformed(QStringLiteral("text follows the closing quote of \"%1\"").arg(key));
+        } else {
+            // Unquoted: everything up to the next ";", spaces included.
+            const qsizetype end = text.indexOf(QLatin1Char(';'), pos);
+            value = text.mid(pos, end < 0 ? -1 : end - pos);
+            pos = end < 0 ? n : end;
+        }
+        if (pos < n) // the ";" that ends the item
+            ++pos;
+        result.items_.append({key, value});
+    }
+    return result;
+}
+
+std::optional<QString> ConnectionString::value(const QString& key) const {
+    // As with the provider, a key given twice takes its last value.
+    for (auto it = items_.crbegin(); it != items_.crend(); ++it) {
+        if (it->key.compare(key.trimmed(), Qt::CaseInsensitive) == 0)
+            return it->value;
+    }
+    return std::nullopt;
+}
+
+} // namespace sondix::platform
