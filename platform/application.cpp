@@ -1,0 +1,84 @@
+#include "sondix/platform/application.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <algorithm>
+#include <exception>
+
+namespace sondix::platform {
+
+namespace {
+
+BoxRecorder& recorder() {
+    static BoxRecorder r;
+    return r;
+}
+
+// The window that owns a box: the active one, so the box is modal over it and centred on it.
+QWidget* boxOwner() {
+    return QApplication::activeWindow();
+}
+
+void showBox(const QString& kind, QMessageBox::Icon icon, const QString& text) {
+    const QString title = applicationTitle();
+    if (recorder()) {
+        recorder()(kind, title, text);
+        return;
+    }
+    QMessageBox box(icon, title, text, QMessageBox::Ok, boxOwner());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+} // namespace
+
+QString applicationTitleFor(const QString& executablePath) {
+    // The file name alone, whichever separator the path uses.
+    QString name = executablePath;
+    const qsizetype slash =
+        std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    if (slash >= 0)
+        name = name.mid(slash + 1);
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    if (name.isEmpty())
+        return name;
+    return name.left(1) + name.mid(1).toLower();
+}
+
+QString applicationTitle() {
+    return applicationTitleFor(QCoreApplication::applicationFilePath());
+}
+
+void showMessage(const QString& text) {
+    showBox(QStringLiteral("message"), QMessageBox::Information, text);
+}
+
+void showErrorBox(const QString& text) {
+    showBox(QStringLiteral("error"), QMessageBox::Critical, text);
+}
+
+void showFatalErrorBox(const QString& text) {
+    showBox(QStringLiteral("fatal"), QMessageBox::Critical, text);
+}
+
+void runHandler(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        showErrorBox(QString::fromUtf8(e.what()));
+    }
+}
+
+void processEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void setBoxRecorderForTests(BoxRecorder r) {
+    recorder() = std::move(r);
+}
+
+} // namespace sondix::platform

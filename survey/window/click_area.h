@@ -1,0 +1,25 @@
+#pragma once
+// A picture control without a picture: it draws nothing, so the background shows through, and
+// reports a pointer click (press and release inside it). The window's next control is one.
+#include <QWidget>
+
+namespace sondix::survey {
+
+class ClickArea : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ClickArea(QWidget* parent = nullptr);
+
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool pressed_ = false;
+};
+
+} // namespace sondix::survey

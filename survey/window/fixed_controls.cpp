@@ -1,0 +1,166 @@
+// The window itself and the controls that do not come from the questionnaire: the background
+// pictures, the next control, the title page, the saving page and the thanks page.
+#include "click_area.h"
+#include "frm_encuesta.h"
+#include "station_fonts.h"
+
+#include "sondix/connection_strings.h"
+#include "sondix/platform/application.h"
+#include "sondix/platform/shell.h"
+#include "sondix/schema.h"
+#include "sondix/station.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+
+namespace sondix::survey {
+
+namespace {
+
+QLabel* picture(QWidget* parent, const char* name, const QString& resource, const QRect& geometry) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setPixmap(QPixmap(resource)); // a missing picture leaves the control empty
+    label->setGeometry(geometry);
+    return label;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& geometry,
+              const QFont& font, Qt::Alignment alignment) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setGeometry(geometry);
+    l->setFont(font);
+    l->setAlignment(alignment);
+    l->setWordWrap(true);
+    return l;
+}
+
+} // namespace
+
+TFrmEncuesta::TFrmEncuesta(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("FrmEncuesta"));
+
+    // The station database opens while the window is created; without it there is no window.
+    cnn.setConnectionString(localConnectionString());
+    cnn.open();
+    QDatos.setConnection(&cnn);
+    QDatos.setSql(QStringLiteral("select * from ") + schema::kResponses);
+    QConse.setConnection(&cnn);
+    QConse.setSql(QStringLiteral("select * from ") + schema::kCounter);
+    CnnConcentrador.setCommandTimeout(kConcentratorCommandTimeout);
+
+    setWindowTitle(QStringLiteral("FrmEncuesta"));
+    setWindowIcon(QIcon(QStringLiteral(":/art/icono.png")));
+    setFixedSize(800, 600);
+    setFont(stationFont(11));
+    QPalette face = palette();
+    face.setColor(QPalette::Window, face.color(QPalette::Button));
+    setPalette(face);
+    setAutoFillBackground(true);
+
+    createFixedControls();
+    createQuestionnairePages();
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    }
+    FormCreate();
+}
+
+TFrmEncuesta::~TFrmEncuesta() = default;
+
+void TFrmEncuesta::createFixedControls() {
+    Image1 = picture(this, "Image1", QStringLiteral(":/art/fondo.jpg"), {0, 0, 800, 600});
+    Image88 = picture(this, "Image88", QStringLiteral(":/art/fondo_fin.jpg"), {0, 0, 800, 600});
+    Image88->hide();
+    Image87 =
+        picture(this, "Image87", QStringLiteral(":/art/consultora_chica.jpg"), {8, 548, 72, 48});
+    Image87->hide();
+    Image18 = picture(this, "Image18", QStringLiteral(":/art/vexa_chico.png"), {88, 548, 38, 48});
+    Image18->hide();
+
+    // The next control lies over the "Continuar" button drawn into the background.
+    Image2 = new ClickArea(this);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setGeometry(623, 560, 169, 32);
+    Image2->setCursor(Qt::PointingHandCursor);
+    connect(Image2, &ClickArea::clicked, this,
+            [this] { platform::runHandler([this] { Image2Click(); }); });
+
+    createTitlePage();
+    createSavingPage();
+    createThanksPage();
+}
+
+void TFrmEncuesta::createTitlePage() {
+    p0 = createPage(QStringLiteral("p0"), {784, 535});
+    Label342 = label(p0, "Label342", QStringLiteral("Encuesta de satisfacción del empleado"),
+                     {178, 10, 399, 78}, stationFont(32, true), Qt::AlignCenter);
+    Image78 = picture(p0, "Image78", QStringLiteral(":/art/altiven.png"), {192, 113, 407, 122});
+    Label305 = label(p0, "Label305", QStringLiteral("2013"), {192, 241, 407, 13}, font(),
+                     Qt::AlignHCenter | Qt::AlignTop);
+    Image85 = picture(p0, "Image85", QStringLiteral(":/art/consultora.jpg"), {192, 426, 150, 100});
+    Image86 = picture(p0, "Image86", QStringLiteral(":/art/vexa.png"), {525, 426, 80, 100});
+}
+
+void TFrmEncuesta::createSavingPage() {
+    Panel1 = createPage(QStringLiteral("Panel1"), {784, 546});
+    Label346 =
+        label(Panel1, "Label346", QStringLiteral("Guardando datos, por favor espera un momento..."),
+              {116, 184, 525, 25}, stationFont(21, true), Qt::AlignLeft | Qt::AlignTop);
+    Pb = new QProgressBar(Panel1);
+    Pb->setObjectName(QStringLiteral("Pb"));
+    Pb->setGeometry(116, 217, 526, 17);
+    Pb->setRange(0, 100);
+    Pb->setValue(0);
+    Pb->setTextVisible(true);
+    Pb->setAlignment(Qt::AlignCenter);
+    Pb->setFormat(QStringLiteral("%p%"));
+    // White ground, black bar; the style writes the percentage in inverse colours over the bar.
+    QPalette gauge = Pb->palette();
+    gauge.setColor(QPalette::Base, Qt::white);
+    gauge.setColor(QPalette::Window, Qt::white);
+    gauge.setColor(QPalette::Highlight, Qt::black);
+    gauge.setColor(QPalette::Text, Qt::black);
+    gauge.setColor(QPalette::WindowText, Qt::black);
+    gauge.setColor(QPalette::HighlightedText, Qt::white);
+    Pb->setPalette(gauge);
+}
+
+void TFrmEncuesta::createThanksPage() {
+    p20 = createPage(QStringLiteral("p20"), {784, 535});
+    Label336 = label(p20, "Label336", QStringLiteral("¡Gracias por su participación!"),
+                     {44, 157, 702, 58}, stationFont(48, true), Qt::AlignLeft | Qt::AlignTop);
+    BitBtn1 = new QPushButton(QStringLiteral("Salir"), p20);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setGeometry(328, 264, 137, 33);
+    connect(BitBtn1, &QPushButton::clicked, this,
+            [this] { platform::runHandler([this] { BitBtn1Click(); }); });
+}
+
+void TFrmEncuesta::FormCreate() {
+    showPage(p0);
+}
+
+void TFrmEncuesta::BitBtn1Click() {
+    // The next respondent gets a fresh process: start the station's own copy of the program,
+    // whichever copy is running, and end this one. Whether the start worked is not looked at.
+    platform::shellOpen(kStationProgramPath);
+    QCoreApplication::quit();
+}
+
+void TFrmEncuesta::progressStep() {
+    Pb->setValue(Pb->value() + 1);
+    platform::processEvents();
+}
+
+} // namespace sondix::survey

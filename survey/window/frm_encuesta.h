@@ -1,0 +1,126 @@
+#pragma once
+// FrmEncuesta: the station's one window. It shows the questionnaire one page at a time, walks the
+// respondent through it with the next control (Image2), stores the response and, on "Salir",
+// starts a fresh copy of the program for the next respondent.
+#include "sondix/platform/database.h"
+#include "sondix/survey/model.h"
+
+#include <QHash>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QRadioButton;
+class QPushButton;
+
+namespace sondix::survey {
+
+class ClickArea;
+
+class TFrmEncuesta : public QWidget {
+    Q_OBJECT
+
+public:
+    // Creates every control and page and opens the station database; throws the platform's
+    // error when the database cannot be opened.
+    explicit TFrmEncuesta(QWidget* parent = nullptr);
+    ~TFrmEncuesta() override;
+
+    // One respondent's selections and comments.
+    const Model& model() const { return model_; }
+
+    // Adds 1 to the saving page's gauge and lets the window process every pending event.
+    void progressStep();
+
+    // Event handlers.
+    void FormCreate();
+    void Image2Click();
+    void BitBtn1Click();
+
+private:
+    // fixed_controls.cpp: the background pictures, the next control, title, saving and thanks
+    // pages.
+    void createFixedControls();
+    void createTitlePage();
+    void createSavingPage();
+    void createThanksPage();
+
+    // pages.cpp: the questionnaire pages, built from the questionnaire.
+    void createQuestionnairePages();
+    QFrame* createPage(const QString& name, const QSize& size);
+    void fillInformationPage(QFrame* panel, const Page& page);
+    void fillClassificationPage(QFrame* panel, const Page& page);
+    void fillScalePage(QFrame* panel, const Page& page);
+    void fillServicePage(QFrame* panel, const Page& page);
+    void fillCommentsPage(QFrame* panel, const Page& page);
+    void addScaleHeader(QFrame* panel, const Page& page);
+    using ButtonGeometry = std::function<QRect(const Option&, const QRadioButton&)>;
+    void addRadioQuestion(QFrame* box, const Question& question, const ButtonGeometry& geometry);
+
+    // sequence.cpp: the page convention, the answered flags and the walk.
+    void showPage(QFrame* page);
+    void hidePage(QFrame* page);
+    void optionSelected(const QString& key, int place);
+    bool pageAnswered(const QString& pageName) const;
+    void leavePage(QFrame* page, QFrame* next);
+    void closeQuestionnaire();
+
+    // save.cpp: stores the response and forwards it to the concentrator.
+    void GuardarDatos();
+
+    // Fixed controls.
+    QLabel* Image1 = nullptr;
+    ClickArea* Image2 = nullptr;
+    QLabel* Image87 = nullptr;
+    QLabel* Image18 = nullptr;
+    QLabel* Image88 = nullptr;
+    // Title page.
+    QFrame* p0 = nullptr;
+    QLabel* Label342 = nullptr;
+    QLabel* Image78 = nullptr;
+    QLabel* Label305 = nullptr;
+    QLabel* Image85 = nullptr;
+    QLabel* Image86 = nullptr;
+    // Saving page.
+    QFrame* Panel1 = nullptr;
+    QLabel* Label346 = nullptr;
+    QProgressBar* Pb = nullptr;
+    // Thanks page.
+    QFrame* p20 = nullptr;
+    QLabel* Label336 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    // Questionnaire pages.
+    QFrame* P1 = nullptr;
+    QFrame* P2 = nullptr;
+    QFrame* p7 = nullptr;
+    QFrame* p9 = nullptr;
+    QFrame* p11 = nullptr;
+    QFrame* p12 = nullptr;
+    QFrame* p14 = nullptr;
+    QFrame* p15 = nullptr;
+    QFrame* p17 = nullptr;
+    QFrame* p18 = nullptr;
+    QFrame* P19_1 = nullptr;
+    QRadioButton* RadioButton34 = nullptr; // classification "ADMINISTRATIVO": p9 is skipped
+    QPlainTextEdit* Memo1 = nullptr;
+    QPlainTextEdit* Memo2 = nullptr; // never visible: holds the concentrator file's lines
+    QPlainTextEdit* Memo3 = nullptr;
+
+    // Data components.
+    platform::Connection cnn;
+    platform::Query QDatos;
+    platform::Query QConse;
+    platform::Connection CnnConcentrador;
+
+    Model model_;
+    // The answered flag of every radio question, by key: false until one of its options is
+    // selected, never false again.
+    QHash<QString, bool> answered_;
+};
+
+} // namespace sondix::survey

@@ -1,0 +1,273 @@
+// The questionnaire pages, built from the questionnaire: every title, label, face, row panel,
+// group box, radio button and comment box stands where the questionnaire's layout says.
+#include "frm_encuesta.h"
+#include "station_fonts.h"
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QLabel>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <algorithm>
+
+namespace sondix::survey {
+
+namespace {
+
+constexpr int kButtonSize = 17;
+constexpr int kFaceSize = 48;
+constexpr int kParagraphWidth = 665;
+constexpr int kBulletIndent = 24; // the tab after the bullet: the text hangs at this indent
+
+const int kTextPixels = pointsToPixels(12);
+const int kLabelPixels = pointsToPixels(8);
+
+QFrame* panel(QWidget* parent, const QString& name, const QRect& geometry) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    frame->setLineWidth(1);
+    frame->setGeometry(geometry);
+    return frame;
+}
+
+// A label at a point, as wide as its text.
+QLabel* textAt(QWidget* parent, const QString& text, const QPoint& at, const QFont& font) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    label->move(at);
+    label->resize(label->sizeHint());
+    return label;
+}
+
+// A word-wrapped label of a given width, as tall as its wrapped text.
+QLabel* wrappedText(QWidget* parent, const QString& text, const QPoint& at, int width,
+                    const QFont& font, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setWordWrap(true);
+    label->setAlignment(alignment);
+    label->setGeometry(at.x(), at.y(), width, label->heightForWidth(width));
+    return label;
+}
+
+QLabel* face(QWidget* parent, int number, const QPoint& at) {
+    auto* label = new QLabel(parent);
+    label->setPixmap(QPixmap(QStringLiteral(":/art/cara%1.png").arg(number)));
+    label->setGeometry(at.x(), at.y(), kFaceSize, kFaceSize);
+    return label;
+}
+
+void addTitle(QWidget* parent, const Page& page) {
+    textAt(parent, page.title, page.titlePosition,
+           stationFont(pointsToPixels(page.titlePointSize), true));
+}
+
+} // namespace
+
+QFrame* TFrmEncuesta::createPage(const QString& name, const QSize& size) {
+    // A page paints no background of its own: the gradient shows through its raised edge.
+    QFrame* page = panel(this, name, QRect(QPoint(8, 8), size));
+    page->hide();
+    return page;
+}
+
+void TFrmEncuesta::createQuestionnairePages() {
+    const QHash<QString, QFrame**> members = {
+        {QStringLiteral("P1"), &P1},      {QStringLiteral("P2"), &P2},
+        {QStringLiteral("p7"), &p7},      {QStringLiteral("p9"), &p9},
+        {QStringLiteral("p11"), &p11},    {QStringLiteral("p12"), &p12},
+        {QStringLiteral("p14"), &p14},    {QStringLiteral("p15"), &p15},
+        {QStringLiteral("p17"), &p17},    {QStringLiteral("p18"), &p18},
+        {QStringLiteral("P19_1"), &P19_1}};
+    for (const Page& page : model_.questionnaire().pages()) {
+        QFrame* frame = createPage(page.name, {784, 535});
+        if (QFrame** member = members.value(page.name))
+            *member = frame;
+        switch (page.kind) {
+        case PageKind::Information:
+            fillInformationPage(frame, page);
+            break;
+        case PageKind::Classification:
+            fillClassificationPage(frame, page);
+            break;
+        case PageKind::Scale:
+            fillScalePage(frame, page);
+            break;
+        case PageKind::Service:
+            fillServicePage(frame, page);
+            break;
+        case PageKind::Comments:
+            fillCommentsPage(frame, page);
+            break;
+        }
+    }
+    RadioButton34 = findChild<QRadioButton*>(QStringLiteral("RadioButton34"));
+}
+
+void TFrmEncuesta::fillInformationPage(QFrame* panelP1, const Page& page) {
+    const QFont heading = stationFont(pointsToPixels(16), true);
+    const QFont text = stationFont(kTextPixels);
+    for (const Paragraph& paragraph : page.paragraphs) {
+        const QPoint at(8, paragraph.top);
+        switch (paragraph.kind) {
+        case Paragraph::Heading:
+            textAt(panelP1, paragraph.text, at, heading);
+            break;
+        case Paragraph::Bullet:
+            // "•", a tab, the text: every line of the text starts at the tab.
+            textAt(panelP1, QStringLiteral("•"), at, text);
+            wrappedText(panelP1, paragraph.text, at + QPoint(kBulletIndent, 0),
+                        kParagraphWidth - kBulletIndent, text);
+            break;
+        case Paragraph::Plain:
+            wrappedText(panelP1, paragraph.text, at, kParagraphWidth, text);
+            break;
+        }
+    }
+}
+
+void TFrmEncuesta::fillClassificationPage(QFrame* panelP2, const Page& page) {
+    const QFont title = stationFont(pointsToPixels(16), true);
+    const QFont caption = stationFont(kTextPixels);
+    for (const Question& question : page.questions) {
+        textAt(panelP2, question.text, question.titlePosition, title);
+        QFrame* box = panel(panelP2, question.boxName, question.box);
+        box->setFont(caption);
+        addRadioQuestion(box, question, [box](const Option& option, const QRadioButton& button) {
+            const QSize hint = button.sizeHint();
+            const int room = box->width() - option.position.x() - 4;
+            return QRect(option.position, QSize(std::min(hint.width(), room), hint.height()));
+        });
+    }
+}
+
+void TFrmEncuesta::addScaleHeader(QFrame* panelScale, const Page& page) {
+    const Scale& scale = model_.questionnaire().scale(*page.scale);
+    const ScaleLayout& layout = page.layout;
+    const QFont labelFont = stationFont(kLabelPixels);
+    for (int c = 0; c < scale.columns.size(); ++c) {
+        if (c < layout.labelX.size()) {
+            auto* label = new QLabel(scale.columns[c].label, panelScale);
+            label->setFont(labelFont);
+            label->setWordWrap(true);
+            label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+            label->setGeometry(layout.labelX[c], layout.labelsTop, layout.labelWidth[c],
+                               layout.facesTop - layout.labelsTop);
+        }
+        face(panelScale, scale.columns[c].face, {layout.faceX[c], layout.facesTop});
+    }
+}
+
+void TFrmEncuesta::fillScalePage(QFrame* panelScale, const Page& page) {
+    addTitle(panelScale, page);
+    addScaleHeader(panelScale, page);
+    const ScaleLayout& layout = page.layout;
+    const QFont text = stationFont(kTextPixels);
+    int top = layout.firstRowTop;
+    for (const Question& question : page.questions) {
+        QFrame* row = panel(panelScale, question.boxName, {});
+        QLabel* label =
+            wrappedText(row, question.text, {layout.textLeft, 0}, layout.textWidth, text);
+        const int height = std::max(layout.minRowHeight, label->height() + 4);
+        row->setGeometry(layout.rowLeft, top, layout.rowWidth, height);
+        label->move(layout.textLeft, (height - label->height()) / 2);
+        addRadioQuestion(row, question, [height](const Option& option, const QRadioButton&) {
+            return QRect(option.position.x(), (height - kButtonSize) / 2, kButtonSize, kButtonSize);
+        });
+        top += height + layout.rowGap;
+    }
+}
+
+void TFrmEncuesta::fillServicePage(QFrame* panelService, const Page& page) {
+    addTitle(panelService, page);
+    const ScaleLayout& layout = page.layout;
+    const QFont text = stationFont(kTextPixels);
+    const QFont header = stationFont(kTextPixels, true);
+    auto* instruction = new QLabel(page.instruction, panelService);
+    instruction->setFont(text);
+    instruction->setWordWrap(true);
+    instruction->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    instruction->setGeometry(page.instructionRect);
+
+    const Scale& scale = model_.questionnaire().scale(*page.scale);
+    for (int c = 0; c < scale.columns.size(); ++c)
+        face(panelService, scale.columns[c].face, {layout.faceX[c], layout.facesTop});
+
+    QFrame* headerRow =
+        panel(panelService, QString(),
+              {layout.rowLeft, layout.headerRowTop, layout.rowWidth, layout.headerRowHeight});
+    QLabel* service = textAt(headerRow, QStringLiteral("Servicio"), {layout.textLeft, 0}, header);
+    service->move(layout.textLeft, (layout.headerRowHeight - service->height()) / 2);
+    for (int c = 0; c < scale.columns.size(); ++c) {
+        auto* caption = new QLabel(scale.columns[c].label, headerRow);
+        caption->setFont(header);
+        caption->setAlignment(Qt::AlignCenter);
+        caption->setGeometry(layout.captionBoxX[c], 1, layout.captionBoxWidth,
+                             layout.headerRowHeight - 2);
+    }
+
+    for (int i = 0; i < page.questions.size(); ++i) {
+        const Question& question = page.questions[i];
+        QFrame* row = panel(panelService, question.boxName,
+                            {layout.rowLeft, layout.rowTops[i], layout.rowWidth, layout.rowHeight});
+        QLabel* caption = textAt(row, question.text, {layout.textLeft, 0}, text);
+        caption->move(layout.textLeft, (layout.rowHeight - caption->height()) / 2);
+        const int height = layout.rowHeight;
+        addRadioQuestion(row, question, [height](const Option& option, const QRadioButton&) {
+            return QRect(option.position.x(), (height - kButtonSize) / 2, kButtonSize, kButtonSize);
+        });
+    }
+}
+
+void TFrmEncuesta::fillCommentsPage(QFrame* panelComments, const Page& page) {
+    addTitle(panelComments, page);
+    const QFont prompt = stationFont(kTextPixels);
+    for (const Question& question : page.questions) {
+        textAt(panelComments, question.text, question.titlePosition, prompt);
+        auto* memo = new QPlainTextEdit(panelComments);
+        memo->setObjectName(question.boxName);
+        memo->setGeometry(question.box);
+        memo->setFont(stationFont(kLabelPixels));
+        memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        memo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        if (question.boxName == QLatin1String("Memo1"))
+            Memo1 = memo;
+        else if (question.boxName == QLatin1String("Memo3"))
+            Memo3 = memo;
+    }
+    // Memo2 is no part of the questionnaire: the save reads the concentrator file into it.
+    Memo2 = new QPlainTextEdit(panelComments);
+    Memo2->setObjectName(QStringLiteral("Memo2"));
+    Memo2->setGeometry(21, 480, 185, 41);
+    Memo2->hide();
+}
+
+void TFrmEncuesta::addRadioQuestion(QFrame* box, const Question& question,
+                                    const ButtonGeometry& geometry) {
+    // One handler per question, shared by its options: it raises the question's answered flag.
+    // The design names it after the question's lowest-numbered option (RadioButton448Click).
+    const QString handler = question.handlerName();
+    auto* group = new QButtonGroup(box);
+    group->setExclusive(true);
+    for (const Option& option : question.options) {
+        auto* button = new QRadioButton(option.caption, box);
+        button->setObjectName(option.buttonName);
+        button->setProperty("onClick", handler);
+        button->setGeometry(geometry(option, *button));
+        if (!option.visible)
+            button->hide();
+        group->addButton(button, option.place);
+    }
+    answered_.insert(question.key, false);
+    const QString key = question.key;
+    connect(group, &QButtonGroup::idToggled, this, [this, key](int place, bool checked) {
+        if (checked)
+            optionSelected(key, place);
+    });
+}
+
+} // namespace sondix::survey

@@ -1,0 +1,109 @@
+// The page sequence: the page convention, the answered flags and the next control's click. The
+// visible page is the sequence's whole state; there is no page index of its own.
+#include "click_area.h"
+#include "frm_encuesta.h"
+
+#include "sondix/platform/application.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+namespace sondix::survey {
+
+namespace {
+
+// A page's own visibility, whether or not the window is on screen yet.
+bool shown(const QWidget* page) {
+    return !page->isHidden();
+}
+
+} // namespace
+
+void TFrmEncuesta::showPage(QFrame* page) {
+    page->move(page->x(), 8);
+    page->move(8, 8);
+    page->show();
+}
+
+void TFrmEncuesta::hidePage(QFrame* page) {
+    page->hide();
+}
+
+void TFrmEncuesta::optionSelected(const QString& key, int place) {
+    model_.select(key, place);
+    answered_[key] = true;
+}
+
+bool TFrmEncuesta::pageAnswered(const QString& pageName) const {
+    const Page* page = model_.questionnaire().page(pageName);
+    if (!page)
+        return true;
+    for (const Question& question : page->questions) {
+        if (question.kind != QuestionKind::Comment && !answered_.value(question.key))
+            return false;
+    }
+    return true;
+}
+
+void TFrmEncuesta::leavePage(QFrame* page, QFrame* next) {
+    if (!pageAnswered(page->objectName())) {
+        platform::showMessage(
+            QStringLiteral("Faltan respuestas, por favor contesta todas las opciones, gracias!"));
+        return;
+    }
+    hidePage(page);
+    showPage(next);
+}
+
+void TFrmEncuesta::Image2Click() {
+    // The first visible page of this list acts. The saving page and the thanks page are not in
+    // it, so a click while either is shown does nothing.
+    if (shown(p0)) {
+        hidePage(p0);
+        showPage(P1);
+        Image87->show();
+        Image18->show();
+    } else if (shown(P1)) {
+        leavePage(P1, P2);
+    } else if (shown(P2)) {
+        leavePage(P2, p7);
+    } else if (shown(p7)) {
+        leavePage(p7, RadioButton34->isChecked() ? p11 : p9);
+    } else if (shown(p9)) {
+        leavePage(p9, p11);
+    } else if (shown(p11)) {
+        leavePage(p11, p12);
+    } else if (shown(p12)) {
+        leavePage(p12, p14);
+    } else if (shown(p14)) {
+        leavePage(p14, p15);
+    } else if (shown(p15)) {
+        leavePage(p15, p17);
+    } else if (shown(p17)) {
+        leavePage(p17, p18);
+    } else if (shown(p18)) {
+        leavePage(p18, P19_1);
+    } else if (shown(P19_1)) {
+        closeQuestionnaire();
+    }
+}
+
+void TFrmEncuesta::closeQuestionnaire() {
+    // The comments page is hidden before the save, so a click that arrives while the save
+    // processes events finds no page of the list and never starts a second save.
+    hidePage(P19_1);
+    showPage(Panel1);
+    model_.setText(QStringLiteral("Comentarios"), Memo1->toPlainText());
+    model_.setText(QStringLiteral("Comentarios2"), Memo3->toPlainText());
+    GuardarDatos();
+    hidePage(Panel1);
+    p20->move(p20->x(), 8);
+    p20->move(8, 8);
+    Image1->setPixmap(Image88->pixmap());
+    Image2->hide();
+    p20->show();
+}
+
+} // namespace sondix::survey
