@@ -141,9 +141,9 @@ const ScalePage kScalePages[] = {
     }},
     {"p11", "Colaboración", {18, 16}, 85, 118, 172, 7, kButtonsNarrow, {
         "16. En mi equipo (los que reportamos a un mismo jefe) se resuelven los problemas que se presentan en forma efectiva.",
-        "17. Cuando la pido, recibo ayuda de mis compañeros.",
-        "18. Cuando la pido, recibo ayuda de mi jefe.",
-        "19. Cuando la pido, recibo ayuda de otras áreas.",
+        "17. Mis compañeros me ayudan cuando se lo pido.",
+        "18. Mi jefe me ayuda cuando se lo pido.",
+        "19. Recibo ayuda de otras áreas cuando la pido.",
         "20. En mi área todos nos sentimos responsables de los resultados.",
         "21. En mi área todos nos ayudamos unos a otros.",
         "22. Hay trabajo en equipo entre plantas, departamentos y grupos.",

@@ -80,7 +80,7 @@ struct ScaleLayout {
     int textLeft = 6;
     int textWidth = 0;
     int minRowHeight = 21;
-    int rowPadding = 2; // added to the wrapped text's height (one 16-px line: 19 + 2 = 21)
+    int rowPadding = 4; // added to the wrapped text's height, then at least minRowHeight
     QList<int> rowTops; // service page only
     int rowHeight = 0;  // service page only
     // Service page only.
