@@ -13,7 +13,7 @@ struct PasswordRecord {
 
 // Iterations of a new record: enough to make guessing cost something, few enough that opening
 // a database stays within a few milliseconds.
-inline constexpr int kPasswordIterations = 2000;
+inline constexpr int kPasswordIterations = 1000;
 // A file asking for more than this is refused rather than letting it stall every open.
 inline constexpr int kMaxPasswordIterations = 1000000;
 inline constexpr int kPasswordHashLength = 32;

@@ -75,10 +75,16 @@ public:
     int asInteger(const QString& field) const;
     QVariant value(const QString& field) const; // a null QVariant for NULL
 
-    void append();                                           // new row, every column NULL
-    void edit();                                             // current row; on none: append()
-    void setField(const QString& field, const QVariant& v); // int, QString or null
-    void post(); // stores the pending row; it becomes the current row
+    // A row already pending is posted first when it was changed, else dropped.
+    void append(); // new row, every column NULL
+    void edit();   // current row; on none: append(). No effect while a row is pending.
+    // int, QString or null. The table's integer primary key is assigned by the database and
+    // cannot be set.
+    void setField(const QString& field, const QVariant& v);
+    // Stores the pending row; it becomes the current row, read back from the file. A change
+    // lands only while the changed columns still hold what was read (optimistic locking):
+    // otherwise the post fails and the row stays pending.
+    void post();
 
 private:
     struct Impl;

@@ -15,7 +15,8 @@ bool fileExists(const QString& path);
 QStringList readTextLines(const QString& path);
 
 // Creates one folder. Throws IOError: 183 when it exists, 3 when the parent is missing,
-// 5 when access is denied.
+// 5 when access is denied (other failures map to the nearest Windows number). A drive's root
+// folder, which always exists on Windows, is made first when the mapping lacks it.
 void createFolder(const QString& path);
 
 // Copies a file, replacing the target. Returns false on failure; callers may ignore it.
