@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in release mode and runs them. Each one measures its baseline in the same
+# run, so the ratios hold on a busy machine where the milliseconds do not.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-bench -j "$(nproc)" --target sondix_bench_startup sondix_bench_save
+
+if [ -z "${DISPLAY:-}" ]; then
+    display=:$((190 + RANDOM % 50))
+    Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    trap 'kill $xvfb 2>/dev/null || true' EXIT
+    export DISPLAY=$display
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+fi
+export QT_QPA_PLATFORM=xcb
+
+build-bench/bench/sondix_bench_startup "${STARTUP_ROUNDS:-20}"
+build-bench/bench/sondix_bench_save "${SAVE_ROUNDS:-15}"
