@@ -38,6 +38,7 @@ QLabel* textAt(QWidget* parent, const QString& text, const QPoint& at, const QFo
     label->setFont(font);
     label->move(at);
     label->resize(label->sizeHint());
+    keepAccentsVisible(label);
     return label;
 }
 
@@ -49,6 +50,7 @@ QLabel* wrappedText(QWidget* parent, const QString& text, const QPoint& at, int 
     label->setWordWrap(true);
     label->setAlignment(alignment);
     label->setGeometry(at.x(), at.y(), width, label->heightForWidth(width));
+    keepAccentsVisible(label);
     return label;
 }
 

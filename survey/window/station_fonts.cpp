@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QStringList>
 
 namespace sondix::survey {
@@ -50,6 +52,21 @@ QFont stationFont(int pixelSize, bool bold) {
 
 int pointsToPixels(int points) {
     return (points * 96 + 36) / 72;
+}
+
+} // namespace sondix::survey
+
+namespace sondix::survey {
+
+void keepAccentsVisible(QLabel* label) {
+    const QFontMetrics metrics(label->font());
+    const int rise = -metrics.boundingRect(label->text()).top() - metrics.ascent();
+    if (rise <= 0)
+        return;
+    const QMargins margins = label->contentsMargins();
+    label->setContentsMargins(margins.left(), margins.top() + rise, margins.right(),
+                              margins.bottom());
+    label->setGeometry(label->x(), label->y() - rise, label->width(), label->height() + rise);
 }
 
 } // namespace sondix::survey

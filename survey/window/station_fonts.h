@@ -16,3 +16,14 @@ QFont stationFont(int pixelSize, bool bold = false);
 int pointsToPixels(int points);
 
 } // namespace sondix::survey
+
+class QLabel;
+
+namespace sondix::survey {
+
+// Some faces (the Tahoma that comes with the system among them) put their ascent at the height
+// of the capitals, so the accent of a capital ("Ñ", "Ó") rises above the label's top and would be
+// cut off. This extends a placed label upwards by that much; its text stays where it was.
+void keepAccentsVisible(QLabel* label);
+
+} // namespace sondix::survey

@@ -1,0 +1,59 @@
+// The application's title, its boxes and the guarded running of handlers.
+#include "sondix/platform/application.h"
+
+#include <QList>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace sondix::platform {
+namespace {
+
+TEST(ApplicationTitle, IsTheFileNameUpToItsFirstDotWithTheRestInLowerCase) {
+    const QList<std::pair<QString, QString>> cases = {
+        {"C:\\VEXA_Encuesta\\Sondix.exe", "Sondix"},
+        {"/opt/kit/SondixInstall.exe", "Sondixinstall"},
+        {"SONDIX.EXE", "Sondix"},
+        {"c:\\a.b\\sondix.tar.gz", "sondix"},
+        {"/usr/bin/noext", "noext"},
+        {"", ""},
+    };
+    for (const auto& [path, title] : cases)
+        EXPECT_EQ(applicationTitleFor(path), title) << path.toStdString();
+}
+
+class HandlerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setBoxRecorderForTests(
+            [this](const QString& kind, const QString& title, const QString& text) {
+                boxes.append({kind, title, text});
+            });
+    }
+    void TearDown() override { setBoxRecorderForTests({}); }
+    QList<QStringList> boxes;
+};
+
+TEST_F(HandlerTest, ErrorLeavingHandlerIsShownAndTheHandlerStops) {
+    bool after = false;
+    runHandler([&] {
+        throw std::runtime_error("Disk full");
+        after = true;
+    });
+    EXPECT_FALSE(after);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], QStringList({"error", applicationTitle(), "Disk full"}));
+
+    runHandler([&] { after = true; });
+    EXPECT_TRUE(after);
+    EXPECT_EQ(boxes.size(), 1);
+}
+
+TEST_F(HandlerTest, BoxesCarryTheirKindAndTheApplicationTitle) {
+    showMessage("uno");
+    showFatalErrorBox("dos");
+    EXPECT_EQ(boxes, QList<QStringList>({{"message", applicationTitle(), "uno"},
+                                         {"fatal", applicationTitle(), "dos"}}));
+}
+
+} // namespace
+} // namespace sondix::platform

@@ -1,0 +1,102 @@
+// One respondent from the title page to the thanks page, as the station shows it. Every page
+// is written as a PNG for looking at.
+#include "station_fixture.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTest>
+
+namespace sondix::test {
+
+namespace {
+
+QImage pictureOf(QLabel* label) {
+    return label ? label->pixmap().toImage() : QImage();
+}
+
+// Types text key by key, Return for a line break (accented letters included).
+void type(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        if (c == u'\n')
+            QTest::keyClick(widget, Qt::Key_Return);
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+class WalkTest : public StationTest {};
+
+TEST_F(WalkTest, RespondentWalksFromTitleToThanksPage) {
+    QFrame* p0 = find<QFrame>("p0");
+    QWidget* image87 = find("Image87");
+    QWidget* image18 = find("Image18");
+    QWidget* image2 = find("Image2");
+    QLabel* image1 = find<QLabel>("Image1");
+    QLabel* image88 = find<QLabel>("Image88");
+
+    // Start: the title page at (8, 8), the next control shown, the small pictures hidden.
+    EXPECT_EQ(visiblePage(), "p0");
+    EXPECT_EQ(p0->pos(), QPoint(8, 8));
+    EXPECT_TRUE(image2->isVisible());
+    EXPECT_FALSE(image87->isVisible());
+    EXPECT_FALSE(image18->isVisible());
+    const QImage background = pictureOf(image1);
+    const QImage endBackground = pictureOf(image88);
+    ASSERT_FALSE(background.isNull());
+    ASSERT_FALSE(endBackground.isNull());
+    EXPECT_NE(background, endBackground);
+    screenshot(window(), "p0");
+
+    // Every page in order; each scale page answered in its own column so that the model's
+    // mirror of the buttons is visible in the values.
+    const QList<std::pair<QString, int>> walk = {{"P1", 1},  {"P2", 2},  {"p7", 1},   {"p9", 2},
+                                                 {"p11", 3}, {"p12", 4}, {"p14", 5},  {"p15", 3},
+                                                 {"p17", 2}, {"p18", 1}, {"P19_1", 0}};
+    next();
+    for (const auto& [page, place] : walk) {
+        ASSERT_EQ(visiblePage(), page);
+        EXPECT_EQ(find(page)->pos(), QPoint(8, 8)) << page.toStdString();
+        EXPECT_TRUE(image87->isVisible()) << page.toStdString();
+        EXPECT_TRUE(image18->isVisible()) << page.toStdString();
+        if (place > 0)
+            answerPage(page, place);
+        if (page == "P19_1") {
+            type(find<QPlainTextEdit>("Memo1"), QStringLiteral("Más capacitación\ny buen trato"));
+        }
+        screenshot(window(), page);
+        next();
+    }
+    EXPECT_TRUE(boxes_.isEmpty());
+
+    // The thanks page: no next control, the background without the drawn button.
+    ASSERT_EQ(visiblePage(), "p20");
+    EXPECT_EQ(find("p20")->pos(), QPoint(8, 8));
+    EXPECT_FALSE(image2->isVisible());
+    EXPECT_TRUE(image87->isVisible());
+    EXPECT_TRUE(image18->isVisible());
+    EXPECT_EQ(pictureOf(image1), endBackground);
+    EXPECT_TRUE(find("BitBtn1")->isVisible());
+    screenshot(window(), "p20");
+
+    // The model mirrors every button clicked, and the comments as typed.
+    for (const auto& [page, place] : walk) {
+        for (const survey::Question& q : model().questionnaire().page(page)->questions) {
+            if (q.kind == survey::QuestionKind::Comment)
+                continue;
+            EXPECT_EQ(model().selected(q.key), place) << q.key.toStdString();
+            EXPECT_TRUE(button(q.key, place)->isChecked()) << q.key.toStdString();
+        }
+    }
+    EXPECT_EQ(model().text("Comentarios"), QStringLiteral("Más capacitación\ny buen trato"));
+    EXPECT_EQ(model().text("Comentarios2"), QString());
+
+    // The place of the former button no longer reacts.
+    next();
+    EXPECT_EQ(visiblePage(), "p20");
+    EXPECT_TRUE(boxes_.isEmpty());
+}
+
+} // namespace
+} // namespace sondix::test
