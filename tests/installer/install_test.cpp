@@ -131,6 +131,12 @@ const InstallCase kCases[] = {
     {"IdentityTooLong", QString(300, QLatin1Char('8')), {}, false, false, Outcome::UpdateFails, {}},
 };
 
+// Types the text key by key, as the operator would; non-ASCII characters arrive as text only.
+void typeInto(QLineEdit* edit, const QString& text) {
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
 struct Box {
     QString kind;
     QString text;
@@ -200,6 +206,7 @@ TEST_P(Install, FromKitFolder) {
     ASSERT_EQ(kitRows.size(), c.severalCounterRows ? 3 : 1);
     QByteArray earlierDatabase;
     if (c.stationFolderExists) {
+        ASSERT_TRUE(QDir().mkpath(home_.stationFolder()));
         ASSERT_TRUE(QFile::copy(kit(kDb), station(kDb)));
         Sqlite(station(kDb)).exec("UPDATE tbl_app_Consecutivo SET Equipo = 'M1-'");
         earlierDatabase = bytesOf(station(kDb));
@@ -209,7 +216,7 @@ TEST_P(Install, FromKitFolder) {
 
     TFrmPrincipal form;
     form.show();
-    QTest::keyClicks(form.findChild<QLineEdit*>(QStringLiteral("Edit1")), c.typed);
+    typeInto(form.findChild<QLineEdit*>(QStringLiteral("Edit1")), c.typed);
     ASSERT_EQ(form.findChild<QLineEdit*>(QStringLiteral("Edit1"))->text(), c.typed);
     const bool ended = clickInstall(form);
 
