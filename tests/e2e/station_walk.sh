@@ -59,6 +59,12 @@ mkdir -p "$station"
 cp "$program" "$station/Sondix.exe"
 
 unset QT_QPA_PLATFORM
+# Under AddressSanitizer: the X keyboard library that Qt's xcb platform loads reads its atom
+# names with strndup past their end, which strict string checks report; our code is checked
+# with them in the in-process tests.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+    export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
+fi
 cd "$work"
 "$program" >"$work/first.log" 2>&1 &
 first_pid=$!
