@@ -280,27 +280,27 @@ Page classificationPage() {
     return page;
 }
 
-Page scalePage(const ScalePage& spec, int& number) {
-    Page page = newPage(spec.name, PageKind::Scale, u8(spec.title), spec.titleAt);
+Page scalePage(const ScalePage& row, int& number) {
+    Page page = newPage(row.name, PageKind::Scale, u8(row.title), row.titleAt);
     page.scale = ScaleKind::Agreement;
     ScaleLayout& layout = page.layout;
-    layout.labelsTop = spec.labelsTop;
-    layout.facesTop = spec.facesTop;
+    layout.labelsTop = row.labelsTop;
+    layout.facesTop = row.facesTop;
     layout.labelX = toList(kLabelX);
     layout.labelWidth = toList(kLabelWidth);
     layout.faceX = toList(kFaceX);
-    layout.buttonX = toList(spec.buttons);
-    layout.firstRowTop = spec.firstRowTop;
-    layout.rowLeft = spec.rowLeft;
+    layout.buttonX = toList(row.buttons);
+    layout.firstRowTop = row.firstRowTop;
+    layout.rowLeft = row.rowLeft;
     layout.rowGap = kRowGap;
     layout.textWidth = kTextWidth;
-    for (const char* text : spec.questions) {
+    for (const char* text : row.questions) {
         ++number;
         const QString key = QStringLiteral("P%1").arg(number);
         Question q = newQuestion(key, QuestionKind::Scale, u8(text), 10 + number);
         for (int c = 0; c < 5; ++c)
             q.options.append({QString(), true, c + 1, kAgreement[c].value,
-                              button(scaleButton(number, c)), QPoint(spec.buttons[c], 0)});
+                              button(scaleButton(number, c)), QPoint(row.buttons[c], 0)});
         page.questions.append(q);
     }
     return page;
@@ -361,9 +361,9 @@ Scale scaleOf(ScaleKind kind, const Column* begin, const Column* end) {
 QList<Page> pages() {
     QList<Page> result{informationPage(), classificationPage()};
     int number = 0;
-    for (const ScalePage& spec : kScalePages) {
-        result.append(scalePage(spec, number));
-        if (QLatin1String(spec.name) == QLatin1String("p14"))
+    for (const ScalePage& page : kScalePages) {
+        result.append(scalePage(page, number));
+        if (QLatin1String(page.name) == QLatin1String("p14"))
             result.append(servicePage());
     }
     result.append(commentsPage());
