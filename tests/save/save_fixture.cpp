@@ -1,0 +1,126 @@
+#include "save_fixture.h"
+
+#include "sondix/platform/application.h"
+#include "sondix/platform/database.h"
+#include "sondix/platform/paths.h"
+#include "sondix/schema.h"
+#include "sondix/station.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QProcess>
+
+namespace sondix::test {
+
+namespace {
+
+// Runs the sqlite3 tool; its standard output, or a failure of the test.
+QByteArray sqliteTool(const QStringList& arguments) {
+    QProcess tool;
+    tool.start(QStringLiteral("sqlite3"), QStringList{QStringLiteral("-bail")} + arguments);
+    if (!tool.waitForFinished(30000)) {
+        ADD_FAILURE() << "sqlite3 did not run: " << tool.errorString().toStdString();
+        return {};
+    }
+    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    return tool.readAllStandardOutput();
+}
+
+} // namespace
+
+QJsonArray sqliteRows(const QString& file, const QString& select) {
+    const QByteArray out = sqliteTool({QStringLiteral("-json"), file, select});
+    if (out.trimmed().isEmpty())
+        return {}; // no rows: the tool prints nothing
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(out, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    return document.array();
+}
+
+void sqliteRun(const QString& file, const QString& statements) {
+    sqliteTool({file, statements});
+}
+
+QStringList responseColumns() {
+    QStringList names;
+    for (const schema::Column& column : schema::responses().columns)
+        names.append(column.name);
+    return names;
+}
+
+QStringList responseTableWith(const QStringList& columnNames) {
+    schema::Table table{schema::kResponses, {}};
+    for (const QString& name : columnNames) {
+        const bool text = name == QStringLiteral("Id") || name.startsWith(QStringLiteral("Com"));
+        table.columns.append(
+            {name, text ? schema::ColumnType::Text255 : schema::ColumnType::Integer});
+    }
+    return {schema::createStatement(table)};
+}
+
+void SaveTest::SetUp() {
+    platform::setBoxRecorderForTests(
+        [this](const QString& kind, const QString&, const QString& text) {
+            boxes_.append({kind, text});
+        });
+    ASSERT_TRUE(QDir().mkpath(home_.stationFolder()));
+    platform::createDatabase(kStationDatabasePath, databasePassword(),
+                             schema::freshDatabaseStatements());
+    startStation();
+}
+
+void SaveTest::TearDown() {
+    respondent_.reset();
+    window_.reset();
+    platform::setBoxRecorderForTests({});
+}
+
+survey::TFrmEncuesta& SaveTest::startStation() {
+    respondent_.reset();
+    window_.reset();
+    window_ = std::make_unique<survey::TFrmEncuesta>();
+    window_->show();
+    respondent_ = std::make_unique<Respondent>(*window_);
+    return *window_;
+}
+
+void SaveTest::respond(const QString& comment1, const QString& comment2,
+                       const Respondent::Choice& choice) {
+    const QString problem = respondent().walkToComments(choice);
+    ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+    ASSERT_TRUE(respondent().type(QStringLiteral("Memo1"), comment1));
+    ASSERT_TRUE(respondent().type(QStringLiteral("Memo3"), comment2));
+    respondent().next();
+}
+
+QString SaveTest::stationFile() const {
+    return platform::mapPath(kStationDatabasePath);
+}
+
+QString SaveTest::concentratorFolder() {
+    return QStringLiteral("\\\\fileserver\\encuestas\\");
+}
+
+QString SaveTest::concentratorFile() const {
+    return platform::mapPath(concentratorFolder() + kDatabaseFileName);
+}
+
+void SaveTest::makeConcentrator(const QString& password, const QStringList& statements) {
+    ASSERT_TRUE(QDir().mkpath(platform::mapPath(concentratorFolder())));
+    platform::createDatabase(concentratorFile(), password.isEmpty() ? databasePassword() : password,
+                             statements.isEmpty() ? schema::freshDatabaseStatements() : statements);
+}
+
+void SaveTest::writeConcentratorFile(const QString& line1) {
+    // Line 1 and a second line that must change nothing.
+    writeConcentratorFileBytes(line1.toUtf8().prepend("\xEF\xBB\xBF") +
+                               "\r\nservidor de respaldo: \\\\otro\\lugar\\\r\n");
+}
+
+void SaveTest::writeConcentratorFileBytes(const QByteArray& bytes) {
+    writeFile(platform::mapPath(kStationConcentratorFile), bytes);
+}
+
+} // namespace sondix::test

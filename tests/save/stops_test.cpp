@@ -1,0 +1,230 @@
+// What stays stored after each way the save can stop, made with real faults: the counter, the
+// station's row, the concentrator's row, the box shown and the page left on screen.
+#include "save_fixture.h"
+
+#include "sondix/platform/paths.h"
+#include "sondix/station.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QProgressBar>
+
+namespace sondix::test {
+
+namespace {
+
+enum class Fault {
+    None,                // forwarded: every step ran
+    NoConcentratorFile,  // step 10: local only, silently
+    CounterTableRenamed, // step 2: the counter cannot be read
+    CounterRefused,      // the post of step 6
+    RowRefused,          // the post of step 9: the counter has moved on, no row
+    UnreadableFile,      // step 11: the concentrator file exists but cannot be read
+    FolderMissing,       // step 14
+    NoFinalBackslash,    // step 14: "encuestasDBEncuesta.mdb"
+    WrongPassword,       // step 14
+    ExtraColumn,         // step 15: 117 columns refuse 116 values
+};
+
+struct StopCase {
+    const char* name;
+    Fault fault;
+    QString box;     // "" (none), "message" or "error"
+    QString boxText; // the exact message, or a part of the error's text
+    bool thanks;     // else the saving page stays
+    int counter;     // Consecutivo afterwards (it starts at 15)
+    int stationRows; // rows in the station database
+    int concentratorRows;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StopTest : public SaveTest, public ::testing::WithParamInterface<StopCase> {
+protected:
+    void makeFault(Fault fault) {
+        switch (fault) {
+        case Fault::None:
+        case Fault::NoConcentratorFile:
+        case Fault::CounterTableRenamed:
+        case Fault::CounterRefused:
+        case Fault::RowRefused:
+        case Fault::UnreadableFile:
+        case Fault::FolderMissing:
+        case Fault::NoFinalBackslash:
+            makeConcentrator();
+            break;
+        case Fault::WrongPassword:
+            makeConcentrator(QStringLiteral("abc123"));
+            break;
+        case Fault::ExtraColumn:
+            makeConcentrator({}, responseTableWith(responseColumns() << QStringLiteral("Extra")));
+            break;
+        }
+        switch (fault) {
+        case Fault::NoConcentratorFile:
+            break;
+        case Fault::UnreadableFile:
+            // A file that exists and opens, but every read of it fails with an I/O error, for
+            // root as well: the memory of the reading process at address 0.
+            ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"),
+                                    platform::mapPath(kStationConcentratorFile)));
+            break;
+        case Fault::FolderMissing:
+            writeConcentratorFile(QStringLiteral("\\\\fileserver\\nadie\\"));
+            break;
+        case Fault::NoFinalBackslash:
+            writeConcentratorFile(QStringLiteral("\\\\fileserver\\encuestas"));
+            break;
+        default:
+            writeConcentratorFile(concentratorFolder());
+            break;
+        }
+        if (fault == Fault::CounterTableRenamed)
+            stationRun("ALTER TABLE tbl_app_Consecutivo RENAME TO tbl_app_Consecutivo_viejo");
+        if (fault == Fault::CounterRefused)
+            stationRun("CREATE TRIGGER no_counter BEFORE UPDATE ON tbl_app_Consecutivo "
+                       "BEGIN SELECT RAISE(ABORT, 'contador bloqueado'); END");
+        if (fault == Fault::RowRefused)
+            stationRun("CREATE TRIGGER no_row BEFORE INSERT ON tbl_app_datos "
+                       "BEGIN SELECT RAISE(ABORT, 'respuesta rechazada'); END");
+    }
+
+    int counterNow(Fault fault) {
+        const QString table = fault == Fault::CounterTableRenamed
+                                  ? QStringLiteral("tbl_app_Consecutivo_viejo")
+                                  : QStringLiteral("tbl_app_Consecutivo");
+        const QJsonArray rows = sqliteRows(stationFile(), "SELECT Consecutivo FROM " + table);
+        return rows.size() == 1 ? rows[0][QStringLiteral("Consecutivo")].toInt() : -1;
+    }
+};
+
+TEST_P(StopTest, LeavesWhatTheStepsBeforeItStored) {
+    const StopCase& c = GetParam();
+    stationRun("UPDATE tbl_app_Consecutivo SET Equipo = 'M7-', Consecutivo = 15");
+    ASSERT_NO_FATAL_FAILURE(makeFault(c.fault));
+
+    respond(QStringLiteral("Buen ambiente"));
+
+    if (c.box.isEmpty()) {
+        EXPECT_TRUE(boxes_.isEmpty()) << boxes_.value(0).text.toStdString();
+    } else {
+        ASSERT_EQ(boxes_.size(), 1);
+        EXPECT_EQ(boxes_[0].kind, c.box);
+        if (c.box == QStringLiteral("message")) {
+            EXPECT_EQ(boxes_[0].text, c.boxText);
+        } else {
+            EXPECT_TRUE(boxes_[0].text.contains(c.boxText)) << boxes_[0].text.toStdString();
+        }
+    }
+
+    if (c.thanks) {
+        EXPECT_EQ(respondent().visiblePage(), QStringLiteral("p20"));
+        EXPECT_FALSE(find("Image2")->isVisible());
+        // The gauge stops where the last progress step left it, short of its maximum.
+        EXPECT_EQ(find<QProgressBar>("Pb")->value(), 73);
+        EXPECT_EQ(find<QProgressBar>("Pb")->maximum(), 116);
+    } else {
+        // An unhandled error leaves the saving page; further clicks do nothing.
+        EXPECT_EQ(respondent().visiblePage(), QStringLiteral("Panel1"));
+        EXPECT_TRUE(find("Image2")->isVisible());
+        respondent().next();
+        EXPECT_EQ(respondent().visiblePage(), QStringLiteral("Panel1"));
+        EXPECT_EQ(boxes_.size(), 1);
+    }
+
+    EXPECT_EQ(counterNow(c.fault), c.counter);
+    const QJsonArray station = stationRows();
+    ASSERT_EQ(station.size(), c.stationRows);
+    if (c.stationRows == 1) {
+        EXPECT_EQ(station[0]["Id"].toString(), QStringLiteral("M7-15"));
+    }
+    const QJsonArray forwarded = concentratorRows();
+    ASSERT_EQ(forwarded.size(), c.concentratorRows);
+    if (c.concentratorRows == 1) {
+        EXPECT_EQ(forwarded[0]["Id"].toString(), QStringLiteral("M7-15"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, StopTest,
+    ::testing::Values(StopCase{"Forwarded", Fault::None, "", "", true, 16, 1, 1},
+                      StopCase{"NoConcentratorFile", Fault::NoConcentratorFile, "", "", true, 16, 1,
+                               0},
+                      StopCase{"CounterTableMissing", Fault::CounterTableRenamed, "error",
+                               "no such table: tbl_app_Consecutivo", false, 15, 0, 0},
+                      StopCase{"CounterPostRefused", Fault::CounterRefused, "error",
+                               "contador bloqueado", false, 15, 0, 0},
+                      StopCase{"RowPostRefused", Fault::RowRefused, "error", "respuesta rechazada",
+                               false, 16, 0, 0},
+                      StopCase{"ConcentratorFileUnreadable", Fault::UnreadableFile, "error",
+                               "concentrador.ini", false, 16, 1, 0},
+                      StopCase{"ConcentratorFolderMissing", Fault::FolderMissing, "message",
+                               kForwardFailed, true, 16, 1, 0},
+                      StopCase{"FirstLineWithoutBackslash", Fault::NoFinalBackslash, "message",
+                               kForwardFailed, true, 16, 1, 0},
+                      StopCase{"ConcentratorPasswordDiffers", Fault::WrongPassword, "message",
+                               kForwardFailed, true, 16, 1, 0},
+                      StopCase{"ConcentratorHas117Columns", Fault::ExtraColumn, "message",
+                               kForwardFailed, true, 16, 1, 0}),
+    [](const ::testing::TestParamInfo<StopCase>& param) { return std::string(param.param.name); });
+
+// Another process holds the concentrator locked against every reader while the station
+// forwards; the lock is released after a moment, far inside the concentrator's 200-second
+// command time-out, and the insert lands after the holder's own row.
+TEST_F(SaveTest, InsertWaitsForALockedConcentrator) {
+    makeConcentrator();
+    writeConcentratorFile(concentratorFolder());
+    QProcess holder;
+    holder.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), concentratorFile()});
+    ASSERT_TRUE(holder.waitForStarted());
+    holder.write("BEGIN EXCLUSIVE;\n"
+                 "INSERT INTO tbl_app_datos (Id) VALUES ('del otro proceso');\n"
+                 ".shell echo locked\n"
+                 ".shell sleep 1\n"
+                 "COMMIT;\n");
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForReadyRead(30000));
+    ASSERT_EQ(holder.readAllStandardOutput().trimmed(), QByteArray("locked"));
+
+    respond();
+
+    ASSERT_TRUE(holder.waitForFinished(30000));
+    EXPECT_EQ(holder.exitCode(), 0) << holder.readAllStandardError().toStdString();
+    EXPECT_TRUE(boxes_.isEmpty()) << boxes_.value(0).text.toStdString();
+    EXPECT_EQ(respondent().visiblePage(), QStringLiteral("p20"));
+    const QJsonArray forwarded = concentratorRows();
+    ASSERT_EQ(forwarded.size(), 2);
+    EXPECT_EQ(forwarded[0]["Id"].toString(), QStringLiteral("del otro proceso"));
+    EXPECT_EQ(forwarded[1]["Id"].toString(), QStringLiteral("1"));
+}
+
+// The concentrator matches the values to its columns by position, not by name: a table whose
+// scale columns are listed backwards receives P1's value under the name P58, and so on.
+TEST_F(SaveTest, ConcentratorInAnotherOrderReceivesValuesByPosition) {
+    QStringList reordered = responseColumns();
+    const qsizetype p1 = reordered.indexOf(QStringLiteral("P1"));
+    std::reverse(reordered.begin() + p1, reordered.begin() + p1 + 58);
+    ASSERT_EQ(reordered[p1], QStringLiteral("P58"));
+    makeConcentrator({}, responseTableWith(reordered));
+    writeConcentratorFile(concentratorFolder());
+
+    // Every scale question answered with its own number's column: 1 + n mod 5.
+    respond(QStringLiteral("uno"), QStringLiteral("dos"), [](const survey::Question& q) {
+        return q.kind == survey::QuestionKind::Scale ? 1 + q.key.mid(1).toInt() % 5 : 1;
+    });
+
+    EXPECT_TRUE(boxes_.isEmpty()) << boxes_.value(0).text.toStdString();
+    const QJsonArray station = stationRows();
+    const QJsonArray forwarded = concentratorRows();
+    ASSERT_EQ(station.size(), 1);
+    ASSERT_EQ(forwarded.size(), 1);
+    const QStringList stored = responseColumns();
+    for (qsizetype i = 0; i < stored.size(); ++i)
+        EXPECT_EQ(forwarded[0][reordered[i]], station[0][stored[i]]) << i;
+    EXPECT_NE(forwarded[0]["P58"], station[0]["P58"]);
+}
+
+} // namespace
+} // namespace sondix::test
