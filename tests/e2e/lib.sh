@@ -1,0 +1,221 @@
+# Shared by the end-to-end tests: a temporary folder and an X server of their own, waiting for
+# conditions, finding windows and processes, and a respondent's clicks at the survey window.
+# Source it from a script that runs with `set -euo pipefail`.
+
+e2e_work=
+e2e_pids=()
+
+fail() {
+    echo "FAILED: $*"
+    exit 1
+}
+
+# Exits 77 (skipped) unless every named tool is installed.
+require_tools() {
+    local tool
+    for tool in "$@"; do
+        if ! command -v "$tool" >/dev/null; then
+            echo "SKIPPED: $tool is not installed"
+            exit 77
+        fi
+    done
+}
+
+# Polls a condition at most about 20 s; a slow machine only makes the test wait longer.
+wait_for() {
+    local tries=200
+    until "$@"; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        sleep 0.1
+    done
+}
+
+# Every process whose program file lies inside the work folder: the programs under test and
+# whatever copies of themselves they started.
+processes_in_work() {
+    local exe pid
+    for exe in /proc/[0-9]*/exe; do
+        pid=${exe#/proc/}
+        pid=${pid%/exe}
+        case "$(readlink "$exe" 2>/dev/null)" in
+        "$e2e_work"/*) echo "$pid" ;;
+        esac
+    done
+}
+
+e2e_cleanup() {
+    local pid
+    for pid in $(processes_in_work) "${e2e_pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    rm -rf "$e2e_work"
+}
+
+# The work folder (printed into e2e_work), removed on exit with every process started in it.
+make_work() {
+    e2e_work=$(mktemp -d)
+    trap e2e_cleanup EXIT
+}
+
+# Processes that the test started itself and that cleanup ends if they are still running.
+track() { e2e_pids+=("$@"); }
+
+screen_w=1024
+screen_h=768
+
+# Our own X server on a free display; exports DISPLAY.
+start_xvfb() {
+    Xvfb -displayfd 3 -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp 3>"$e2e_work/display" \
+        2>"$e2e_work/xvfb.log" &
+    track $!
+    wait_for test -s "$e2e_work/display" || fail "Xvfb did not start: $(cat "$e2e_work/xvfb.log")"
+    export DISPLAY=":$(head -n1 "$e2e_work/display")"
+    unset QT_QPA_PLATFORM
+}
+
+# Under AddressSanitizer: the X keyboard library that Qt's xcb platform loads reads its atom
+# names with strndup past their end, which strict string checks report; our code is checked
+# with them in the in-process tests.
+relax_sanitizer_for_x() {
+    if [ -n "${ASAN_OPTIONS:-}" ]; then
+        export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
+    fi
+}
+
+# Prints the first visible window of a process whose title matches a pattern, waiting for it
+# at most 20 s.
+find_window() {
+    local pid=$1 pattern=$2
+    timeout 20 xdotool search --all --sync --onlyvisible --pid "$pid" --name "$pattern" | head -n1
+}
+
+# True when the process has a visible window whose title matches the pattern now.
+has_window() {
+    xdotool search --all --onlyvisible --pid "$1" --name "$2" >/dev/null 2>&1
+}
+
+# True once the process has ended (it need not be a child of this shell).
+ended() { ! kill -0 "$1" 2>/dev/null; }
+
+# Waits for a child process of this shell to end and keeps its exit status in exit_status.
+exit_status=
+wait_exit() {
+    local pid=$1
+    wait_for ended "$pid" || return 1
+    exit_status=0
+    wait "$pid" || exit_status=$?
+}
+
+# Prints the pid of a running process of the given program file that is none of the pids
+# given after it.
+find_process() {
+    local program=$1 pid known
+    shift
+    for pid in $(pgrep -x "$(basename "$program")" || true); do
+        [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$program" ] || continue
+        for known in "$@"; do
+            [ "$pid" != "$known" ] || continue 2
+        done
+        echo "$pid"
+        return 0
+    done
+    return 1
+}
+
+# Runs one query on a database file with the sqlite3 tool, read-only, waiting out a writer's
+# lock; prints the result with "|" between columns.
+query() {
+    sqlite3 -readonly -batch -cmd '.timeout 5000' "$1" "$2"
+}
+
+# True once a table holds the given number of rows.
+has_rows() {
+    [ "$(query "$1" "SELECT count(*) FROM $2")" = "$3" ]
+}
+
+# ---- The survey window ----
+
+# Waits for the FrmEncuesta window of a station process, checks that it is centred at 800 x 600
+# and keeps its origin in wx, wy for the clicks below.
+wx=0
+wy=0
+station_window() {
+    local pid=$1 window WINDOW X Y WIDTH HEIGHT SCREEN
+    window=$(find_window "$pid" '^FrmEncuesta$') || return 1
+    [ -n "$window" ] || return 1
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    [ "$X" -eq $(((screen_w - 800) / 2)) ] && [ "$Y" -eq $(((screen_h - 600) / 2)) ] &&
+        [ "$WIDTH" -eq 800 ] && [ "$HEIGHT" -eq 600 ] ||
+        fail "window at $X,$Y size ${WIDTH}x$HEIGHT, expected centred 800x600"
+    wx=$X
+    wy=$Y
+}
+
+# Clicks and keys at window coordinates, collected and sent in one xdotool run per page. The
+# window handles them in order, each handler to its end before the next event.
+actions=()
+click() { actions+=(mousemove $((wx + $1)) $((wy + $2)) click --delay 0 1); }
+flush() {
+    xdotool "${actions[@]}"
+    actions=()
+}
+continuar() { click 707 576; }
+
+# Page P2: one option of each choice question by its stored value. Pages lie at (8, 8); an
+# option's indicator sits at the left of its line in the group box.
+choose() {
+    local planta=$1 turno=$2 clasificacion=$3 departamento=$4
+    local -a planta_y=(8 31 54 77 100 123)
+    local -a turno_y=(8 31 - 55 78 101 126 149) # TERCERO (3) is never shown
+    local -a clasificacion_y=(8 31 54)
+    local -a departamento_x=(8 8 8 8 8 8 8 8 8 280 280 280 280 280 280 280 280)
+    local -a departamento_y=(8 31 54 77 100 123 148 171 194 8 31 54 77 100 125 148 171)
+    click 31 $((56 + planta_y[planta - 1]))
+    click 266 $((56 + turno_y[turno - 1]))
+    click 511 $((56 + clasificacion_y[clasificacion - 1]))
+    click $((23 + departamento_x[departamento - 1])) $((304 + departamento_y[departamento - 1]))
+}
+
+# A scale page: the given column (1 leftmost .. 5) in every row. Rows grow with their text, so
+# the column is swept top to bottom; a click between buttons lands on a row panel and does
+# nothing. p7, p9 and p11 place their buttons a little further right than the other pages.
+scale_page() {
+    local page=$1 column=$2 y x
+    local -a narrow=(420 498 577 656 733) wide=(420 504 583 662 739)
+    case "$page" in
+    p7 | p9 | p11) x=$((23 + narrow[column - 1])) ;;
+    *) x=$((20 + wide[column - 1])) ;;
+    esac
+    for ((y = 94; y <= 540; y += 8)); do click "$x" "$y"; done
+}
+
+# Page p15: one rating per service, top to bottom, by stored value (1 Adecuado, 2 Inadecuado,
+# 0 No aplica).
+service_page() {
+    local -a tops=(179 207 237 266 293 322 352 381 410 439)
+    local -A x=([1]=452 [2]=587 [0]=715)
+    local i=0 value
+    for value in "$@"; do
+        click "${x[$value]}" $((tops[i] + 21))
+        i=$((i + 1))
+    done
+}
+
+# Page P19_1: clicks into a comment box and types its lines, Return between them.
+comment() {
+    local memo=$1 first=1 line
+    shift
+    case "$memo" in
+    Memo1) click 400 235 ;;
+    Memo3) click 400 405 ;;
+    esac
+    for line in "$@"; do
+        [ "$first" ] || actions+=(key Return)
+        first=
+        [ -z "$line" ] || actions+=(type --delay 20 "$line")
+    done
+}
+
+# The "Salir" button of the thanks page.
+salir() { click 404 288; }
