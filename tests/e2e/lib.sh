@@ -157,8 +157,14 @@ station_window() {
 actions=()
 click() { actions+=(mousemove $((wx + $1)) $((wy + $2)) click --delay 0 1); }
 flush() {
-    xdotool "${actions[@]}"
+    [ "${#actions[@]}" -eq 0 ] || xdotool "${actions[@]}"
     actions=()
+}
+# Types text where the keyboard focus is, after the clicks collected so far. xdotool takes
+# every argument after "type" as text, so typing ends a run of its own.
+type_text() {
+    flush
+    xdotool type --delay 20 "$1"
 }
 continuar() { click 707 576; }
 
@@ -213,7 +219,7 @@ comment() {
     for line in "$@"; do
         [ "$first" ] || actions+=(key Return)
         first=
-        [ -z "$line" ] || actions+=(type --delay 20 "$line")
+        [ -z "$line" ] || type_text "$line"
     done
 }
 
