@@ -1,34 +1,23 @@
 #include "detail/password_hash.h"
 
-#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 
 #include <array>
+#include <nettle/pbkdf2.h>
 
 namespace sondix::platform::detail {
 
 QByteArray pbkdf2HmacSha256(const QByteArray& password, const QByteArray& salt, int iterations,
                             int length) {
-    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password);
-    QByteArray key;
-    for (quint32 block = 1; key.size() < length; ++block) {
-        const std::array<char, 4> index = {char(block >> 24), char(block >> 16), char(block >> 8),
-                                           char(block)};
-        mac.reset();
-        mac.addData(salt);
-        mac.addData(index.data(), qsizetype(index.size()));
-        QByteArray u = mac.result();
-        QByteArray t = u;
-        for (int i = 1; i < iterations; ++i) {
-            mac.reset();
-            mac.addData(u);
-            u = mac.result();
-            for (qsizetype b = 0; b < t.size(); ++b)
-                t[b] = char(t[b] ^ u[b]);
-        }
-        key.append(t);
-    }
-    key.truncate(length);
+    // Nettle keeps the HMAC pads' hash states between iterations, so each iteration costs two
+    // SHA-256 blocks instead of re-keying the MAC: the station opens its database at start-up.
+    if (iterations < 1 || length < 1)
+        return {};
+    QByteArray key(length, Qt::Uninitialized);
+    pbkdf2_hmac_sha256(size_t(password.size()), reinterpret_cast<const uint8_t*>(password.data()),
+                       unsigned(iterations), size_t(salt.size()),
+                       reinterpret_cast<const uint8_t*>(salt.data()), size_t(length),
+                       reinterpret_cast<uint8_t*>(key.data()));
     return key;
 }
 

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-qpa-plugins
-    libsqlite3-dev sqlite3
+    libsqlite3-dev sqlite3 nettle-dev
     libgtest-dev
     xvfb xdotool x11-utils imagemagick
     fonts-wine fonts-dejavu-core

@@ -6,9 +6,11 @@
 #include "sondix/survey/model.h"
 
 #include <QHash>
+#include <QPixmap>
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <functional>
 
 class QFrame;
@@ -59,6 +61,7 @@ private:
     void fillServicePage(QFrame* panel, const Page& page);
     void fillCommentsPage(QFrame* panel, const Page& page);
     void addScaleHeader(QFrame* panel, const Page& page);
+    const QPixmap& facePicture(int number);
     using ButtonGeometry = std::function<QRect(const Option&, const QRadioButton&)>;
     void addRadioQuestion(QFrame* box, const Question& question, const ButtonGeometry& geometry);
 
@@ -116,6 +119,9 @@ private:
     platform::Query QDatos;
     platform::Query QConse;
     platform::Connection CnnConcentrador;
+
+    // The five faces of the scale headers by number, decoded once for all pages.
+    std::array<QPixmap, 6> faces_;
 
     Model model_;
     // The answered flag of every radio question, by key: false until one of its options is

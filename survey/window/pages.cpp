@@ -54,9 +54,9 @@ QLabel* wrappedText(QWidget* parent, const QString& text, const QPoint& at, int 
     return label;
 }
 
-QLabel* face(QWidget* parent, int number, const QPoint& at) {
+QLabel* face(QWidget* parent, const QPixmap& picture, const QPoint& at) {
     auto* label = new QLabel(parent);
-    label->setPixmap(QPixmap(QStringLiteral(":/art/cara%1.png").arg(number)));
+    label->setPixmap(picture);
     label->setGeometry(at.x(), at.y(), kFaceSize, kFaceSize);
     return label;
 }
@@ -73,6 +73,16 @@ QFrame* TFrmEncuesta::createPage(const QString& name, const QSize& size) {
     QFrame* page = panel(this, name, QRect(QPoint(8, 8), size));
     page->hide();
     return page;
+}
+
+const QPixmap& TFrmEncuesta::facePicture(int number) {
+    // Every scale page shows the same five faces: each picture is decoded once and shared.
+    // Slot 0 stays empty for a face that has no picture.
+    const bool known = number >= 1 && number < int(faces_.size());
+    QPixmap& picture = faces_[known ? std::size_t(number) : 0];
+    if (known && picture.isNull())
+        picture = QPixmap(QStringLiteral(":/art/cara%1.png").arg(number));
+    return picture;
 }
 
 void TFrmEncuesta::createQuestionnairePages() {
@@ -158,7 +168,7 @@ void TFrmEncuesta::addScaleHeader(QFrame* panelScale, const Page& page) {
             label->setGeometry(layout.labelX[c], layout.labelsTop, layout.labelWidth[c],
                                layout.facesTop - layout.labelsTop);
         }
-        face(panelScale, scale.columns[c].face, {layout.faceX[c], layout.facesTop});
+        face(panelScale, facePicture(scale.columns[c].face), {layout.faceX[c], layout.facesTop});
     }
 }
 
@@ -195,7 +205,7 @@ void TFrmEncuesta::fillServicePage(QFrame* panelService, const Page& page) {
 
     const Scale& scale = model_.questionnaire().scale(*page.scale);
     for (int c = 0; c < scale.columns.size(); ++c)
-        face(panelService, scale.columns[c].face, {layout.faceX[c], layout.facesTop});
+        face(panelService, facePicture(scale.columns[c].face), {layout.faceX[c], layout.facesTop});
 
     QFrame* headerRow =
         panel(panelService, QString(),
