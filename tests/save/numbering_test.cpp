@@ -52,11 +52,11 @@ TEST_P(NumberingTest, UsesAndAdvancesTheFirstCounterRow) {
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0]["Id"], c.id);
 
-    const QJsonArray counter = counterRows();
-    ASSERT_EQ(counter.size(), c.after.size());
-    for (qsizetype i = 0; i < counter.size(); ++i) {
-        EXPECT_EQ(counter[i]["Equipo"], c.after[i].equipo) << i;
-        EXPECT_EQ(counter[i]["Consecutivo"].toInt(-1), c.after[i].consecutivo) << i;
+    const QJsonArray counterAfter = counterRows();
+    ASSERT_EQ(counterAfter.size(), c.after.size());
+    for (qsizetype i = 0; i < counterAfter.size(); ++i) {
+        EXPECT_EQ(counterAfter[i]["Equipo"], c.after[i].equipo) << i;
+        EXPECT_EQ(counterAfter[i]["Consecutivo"].toInt(-1), c.after[i].consecutivo) << i;
     }
 }
 

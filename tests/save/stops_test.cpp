@@ -13,17 +13,18 @@ namespace sondix::test {
 
 namespace {
 
+// In the order the save meets them.
 enum class Fault {
-    None,                // forwarded: every step ran
-    NoConcentratorFile,  // step 10: local only, silently
-    CounterTableRenamed, // step 2: the counter cannot be read
-    CounterRefused,      // the post of step 6
-    RowRefused,          // the post of step 9: the counter has moved on, no row
-    UnreadableFile,      // step 11: the concentrator file exists but cannot be read
-    FolderMissing,       // step 14
-    NoFinalBackslash,    // step 14: "encuestasDBEncuesta.mdb"
-    WrongPassword,       // step 14
-    ExtraColumn,         // step 15: 117 columns refuse 116 values
+    None,                // nothing stops it: stored and forwarded
+    NoConcentratorFile,  // no forwarding, silently
+    CounterTableRenamed, // the counter row cannot be read
+    CounterRefused,      // the advanced counter cannot be stored
+    RowRefused,          // the counter has moved on, the row cannot be stored
+    UnreadableFile,      // the concentrator file exists but cannot be read
+    FolderMissing,       // the concentrator cannot be opened ...
+    NoFinalBackslash,    // ... as "encuestasDBEncuesta.mdb"
+    WrongPassword,       // ... with the station's password
+    ExtraColumn,         // the insert is refused: 117 columns for 116 values
 };
 
 struct StopCase {
@@ -170,16 +171,20 @@ INSTANTIATE_TEST_SUITE_P(
                                kForwardFailed, true, 16, 1, 0}),
     [](const ::testing::TestParamInfo<StopCase>& param) { return std::string(param.param.name); });
 
-// Another process holds the concentrator locked against every reader while the station
-// forwards; the lock is released after a moment, far inside the concentrator's 200-second
-// command time-out, and the insert lands after the holder's own row.
-TEST_F(SaveTest, InsertWaitsForALockedConcentrator) {
+// Another process holds the concentrator locked while the station forwards, and releases it
+// after a moment, far inside the concentrator's 200-second command time-out: the insert waits
+// and lands after the holder's own row. An exclusive lock stops even the open's first read; a
+// writer in the middle of its transaction lets the open through and holds up the insert.
+class LockTest : public SaveTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LockTest, InsertWaitsForTheLockAndLands) {
     makeConcentrator();
     writeConcentratorFile(concentratorFolder());
     QProcess holder;
     holder.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), concentratorFile()});
     ASSERT_TRUE(holder.waitForStarted());
-    holder.write("BEGIN EXCLUSIVE;\n"
+    holder.write(QByteArray(GetParam()) +
+                 ";\n"
                  "INSERT INTO tbl_app_datos (Id) VALUES ('del otro proceso');\n"
                  ".shell echo locked\n"
                  ".shell sleep 1\n"
@@ -199,6 +204,12 @@ TEST_F(SaveTest, InsertWaitsForALockedConcentrator) {
     EXPECT_EQ(forwarded[0]["Id"].toString(), QStringLiteral("del otro proceso"));
     EXPECT_EQ(forwarded[1]["Id"].toString(), QStringLiteral("1"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Locks, LockTest, ::testing::Values("BEGIN EXCLUSIVE", "BEGIN IMMEDIATE"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                             return param.index == 0 ? std::string("ExclusiveLock")
+                                                     : std::string("WriterMidTransaction");
+                         });
 
 // The concentrator matches the values to its columns by position, not by name: a table whose
 // scale columns are listed backwards receives P1's value under the name P58, and so on.
