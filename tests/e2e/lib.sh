@@ -52,7 +52,7 @@ e2e_cleanup() {
     rm -rf "$e2e_work"
 }
 
-# The work folder (printed into e2e_work), removed on exit with every process started in it.
+# The work folder, kept in e2e_work and removed on exit with every process started in it.
 make_work() {
     e2e_work=$(mktemp -d)
     trap e2e_cleanup EXIT

@@ -210,8 +210,8 @@ expect_row() {
 }
 
 for db in "$station/DBEncuesta.mdb" "$concentrator"; do
-    [ "$(query "$db" 'SELECT group_concat(Id, " ") FROM (SELECT Id FROM tbl_app_datos ORDER BY rowid)')" = \
-        "M7-1 M7-2" ] || fail "$db holds the responses $(query "$db" 'SELECT Id FROM tbl_app_datos')"
+    ids=$(query "$db" "SELECT group_concat(Id, ' ') FROM (SELECT Id FROM tbl_app_datos ORDER BY rowid)")
+    [ "$ids" = "M7-1 M7-2" ] || fail "$db holds the responses $ids, expected M7-1 M7-2"
     expect_row "$db" M7-1 "$first_answers" "$first_comment" "$first_comment2"
 done
 expect_row "$station/DBEncuesta.mdb" M7-2 "$second_answers" "$second_comment" ""
