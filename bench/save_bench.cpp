@@ -12,8 +12,10 @@
 #include "sondix/survey/questionnaire.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextStream>
 #include <cstdio>
 #include <memory>
@@ -48,7 +50,12 @@ void storeRows(const QString& database, int rows) {
 double oneSave(const QString& home) {
     qputenv("XDG_DATA_HOME", home.toLocal8Bit());
     survey::TFrmEncuesta window;
-    window.FormCreate();
+    window.show();
+    // The questionnaire pages follow the first paint of the title page.
+    if (!QTest::qWaitFor([&] { return window.findChild<QFrame*>(QStringLiteral("P19_1")); })) {
+        std::fprintf(stderr, "the questionnaire pages never appeared\n");
+        std::exit(1);
+    }
     for (const survey::Question* question : survey::Questionnaire::instance().radioQuestions()) {
         for (const survey::Option& option : question->options) {
             if (option.visible) {

@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 namespace sondix::survey {
 
@@ -67,7 +68,6 @@ TFrmEncuesta::TFrmEncuesta(QWidget* parent) : QWidget(parent, Qt::FramelessWindo
     setAutoFillBackground(true);
 
     createFixedControls();
-    createQuestionnairePages();
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
@@ -78,9 +78,25 @@ TFrmEncuesta::TFrmEncuesta(QWidget* parent) : QWidget(parent, Qt::FramelessWindo
 
 TFrmEncuesta::~TFrmEncuesta() = default;
 
+bool TFrmEncuesta::event(QEvent* e) {
+    const bool handled = QWidget::event(e);
+    // The timer fires once the first paint has reached the screen.
+    if (e->type() == QEvent::Paint && !designComplete_)
+        QTimer::singleShot(0, this, &TFrmEncuesta::completeDesign);
+    return handled;
+}
+
+void TFrmEncuesta::completeDesign() {
+    if (designComplete_)
+        return;
+    designComplete_ = true;
+    Image88->setPixmap(QPixmap(QStringLiteral(":/art/fondo_fin.jpg")));
+    createQuestionnairePages();
+}
+
 void TFrmEncuesta::createFixedControls() {
     Image1 = picture(this, "Image1", QStringLiteral(":/art/fondo.jpg"), {0, 0, 800, 600});
-    Image88 = picture(this, "Image88", QStringLiteral(":/art/fondo_fin.jpg"), {0, 0, 800, 600});
+    Image88 = picture(this, "Image88", QString(), {0, 0, 800, 600}); // its picture: completeDesign
     Image88->hide();
     Image87 =
         picture(this, "Image87", QStringLiteral(":/art/consultora_chica.jpg"), {8, 548, 72, 48});

@@ -44,6 +44,9 @@ public:
     void Image2Click();
     void BitBtn1Click();
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     // fixed_controls.cpp: the background pictures, the next control, title, saving and thanks
     // pages.
@@ -54,6 +57,11 @@ private:
 
     // pages.cpp: the questionnaire pages, built from the questionnaire.
     void createQuestionnairePages();
+    // The questionnaire pages and the end background are made right after the title page is
+    // first painted, so that the respondent sees the window without waiting for pages that are
+    // hidden anyway. Whatever needs them first (the next control) makes them at once.
+    void completeDesign();
+    bool designComplete_ = false;
     QFrame* createPage(const QString& name, const QSize& size);
     void fillInformationPage(QFrame* panel, const Page& page);
     void fillClassificationPage(QFrame* panel, const Page& page);

@@ -58,6 +58,7 @@ void TFrmEncuesta::leavePage(QFrame* page, QFrame* next) {
 }
 
 void TFrmEncuesta::Image2Click() {
+    completeDesign();
     // The first visible page of this list acts. The saving page and the thanks page are not in
     // it, so a click while either is shown does nothing.
     if (shown(p0)) {

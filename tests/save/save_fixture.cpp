@@ -7,8 +7,10 @@
 #include "sondix/station.h"
 
 #include <QDir>
+#include <QFrame>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTest>
 
 namespace sondix::test {
 
@@ -82,6 +84,9 @@ survey::TFrmEncuesta& SaveTest::startStation() {
     window_.reset();
     window_ = std::make_unique<survey::TFrmEncuesta>();
     window_->show();
+    // The questionnaire pages follow the first paint of the title page.
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return window_->findChild<QFrame*>(QStringLiteral("P19_1")); }));
     respondent_ = std::make_unique<Respondent>(*window_);
     return *window_;
 }

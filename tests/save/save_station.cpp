@@ -8,6 +8,8 @@
 #include "sondix/platform/application.h"
 
 #include <QApplication>
+#include <QFrame>
+#include <QTest>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -26,6 +28,9 @@ int main(int argc, char** argv) {
     try {
         sondix::survey::TFrmEncuesta window;
         window.show();
+        // The questionnaire pages follow the first paint of the title page.
+        if (!QTest::qWaitFor([&] { return window.findChild<QFrame*>(QStringLiteral("P19_1")); }))
+            return 2;
         sondix::test::Respondent respondent(window);
         const QString problem = respondent.walkToComments();
         if (!problem.isEmpty()) {

@@ -6,6 +6,7 @@
 #include "sondix/station.h"
 
 #include <QDir>
+#include <QFrame>
 #include <QTest>
 
 namespace sondix::test {
@@ -36,6 +37,9 @@ void StationTest::SetUp() {
     ASSERT_NO_FATAL_FAILURE(makeStationDatabase(home_));
     window_ = std::make_unique<survey::TFrmEncuesta>();
     window_->show();
+    // The questionnaire pages follow the first paint of the title page.
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return window_->findChild<QFrame*>(QStringLiteral("P19_1")); }));
 }
 
 void StationTest::TearDown() {
