@@ -72,14 +72,32 @@ start_xvfb() {
     wait_for test -s "$e2e_work/display" || fail "Xvfb did not start: $(cat "$e2e_work/xvfb.log")"
     export DISPLAY=":$(head -n1 "$e2e_work/display")"
     unset QT_QPA_PLATFORM
+    bind_accented_letters
+}
+
+# xdotool types a letter that the keymap lacks by binding it to a spare key for a moment; a
+# program slow to read the key (under the sanitizers) then sees the key already unbound and the
+# letter is lost. So the Spanish letters get keys of their own before any program starts.
+bind_accented_letters() {
+    local letters=(aacute eacute iacute oacute uacute ntilde udiaeresis)
+    local spare
+    mapfile -t spare < <(xmodmap -pke | awk 'NF == 3 && $3 == "=" { print $2 }' | tail -n ${#letters[@]})
+    [ "${#spare[@]}" -eq "${#letters[@]}" ] || fail "no spare keys for the accented letters"
+    local i upper
+    for i in "${!letters[@]}"; do
+        upper=${letters[$i]^}
+        xmodmap -e "keycode ${spare[$i]} = ${letters[$i]} $upper" ||
+            fail "cannot bind ${letters[$i]} to key ${spare[$i]}"
+    done
 }
 
 # Under AddressSanitizer: the X keyboard library that Qt's xcb platform loads reads its atom
-# names with strndup past their end, which strict string checks report; our code is checked
-# with them in the in-process tests.
+# names with strndup past their end, which strict string checks report; and LeakSanitizer's
+# tracer at times crashes at the exit of a program with the X and D-Bus threads running. Our code
+# is checked with both in the in-process tests.
 relax_sanitizer_for_x() {
     if [ -n "${ASAN_OPTIONS:-}" ]; then
-        export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
+        export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0:detect_leaks=0"
     fi
 }
 

@@ -1,3 +1,4 @@
+#include "database_fixture.h"
 #include "sondix/platform/error.h"
 #include "sondix/platform/files.h"
 #include "temp_env.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace platform = sondix::platform;
+using sondix::test::errorOf;
 using sondix::test::TempDataHome;
 using sondix::test::writeFile;
 
@@ -31,15 +33,6 @@ struct TextCase {
     QByteArray bytes;
     QStringList lines;
 };
-
-QString errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const platform::Error& e) {
-        return e.message();
-    }
-    return QString();
-}
 
 } // namespace
 

@@ -82,5 +82,17 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(param.param.name);
     });
 
+// A counter at the top of its 32-bit range cannot be advanced: the save stops with the database's
+// refusal instead of storing a wrapped, negative number that later rows would repeat.
+TEST_F(SaveTest, CounterAtItsLimitIsRefusedNotWrapped) {
+    stationRun("UPDATE tbl_app_Consecutivo SET Equipo = 'M7-', Consecutivo = 2147483647");
+    respond();
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_EQ(boxes_[0].kind, QStringLiteral("error"));
+    EXPECT_EQ(respondent().visiblePage(), QStringLiteral("Panel1"));
+    EXPECT_EQ(counter(), 2147483647);
+    EXPECT_TRUE(stationRows().isEmpty());
+}
+
 } // namespace
 } // namespace sondix::test
