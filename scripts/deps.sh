@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-qpa-plugins
     libsqlite3-dev sqlite3 nettle-dev
     libgtest-dev
-    xvfb xdotool x11-utils x11-xserver-utils imagemagick
+    xvfb xdotool x11-utils xclip imagemagick
     fonts-wine fonts-dejavu-core
 )
 

@@ -5,8 +5,19 @@
 e2e_work=
 e2e_pids=()
 
+# Fails the test with a reason and the last lines of every program's log.
 fail() {
     echo "FAILED: $*"
+    if [ -n "$e2e_work" ]; then
+        echo "--- processes of the work folder:"
+        ps -o pid=,ppid=,stat=,args= -p "$(processes_in_work | paste -sd, -)" 2>/dev/null || true
+    fi
+    local log
+    for log in ${e2e_work:+"$e2e_work"/*.log}; do
+        [ -s "$log" ] || continue
+        echo "--- last lines of $(basename "$log"):"
+        tail -n 15 "$log"
+    done
     exit 1
 }
 
@@ -72,23 +83,6 @@ start_xvfb() {
     wait_for test -s "$e2e_work/display" || fail "Xvfb did not start: $(cat "$e2e_work/xvfb.log")"
     export DISPLAY=":$(head -n1 "$e2e_work/display")"
     unset QT_QPA_PLATFORM
-    bind_accented_letters
-}
-
-# xdotool types a letter that the keymap lacks by binding it to a spare key for a moment; a
-# program slow to read the key (under the sanitizers) then sees the key already unbound and the
-# letter is lost. So the Spanish letters get keys of their own before any program starts.
-bind_accented_letters() {
-    local letters=(aacute eacute iacute oacute uacute ntilde udiaeresis)
-    local spare
-    mapfile -t spare < <(xmodmap -pke | awk 'NF == 3 && $3 == "=" { print $2 }' | tail -n ${#letters[@]})
-    [ "${#spare[@]}" -eq "${#letters[@]}" ] || fail "no spare keys for the accented letters"
-    local i upper
-    for i in "${!letters[@]}"; do
-        upper=${letters[$i]^}
-        xmodmap -e "keycode ${spare[$i]} = ${letters[$i]} $upper" ||
-            fail "cannot bind ${letters[$i]} to key ${spare[$i]}"
-    done
 }
 
 # Under AddressSanitizer: the X keyboard library that Qt's xcb platform loads reads its atom
@@ -184,6 +178,19 @@ type_text() {
     flush
     xdotool type --delay 20 "$1"
 }
+# xdotool types a letter that the keymap lacks by binding it to a spare key for a moment; a
+# program slow to read the new keymap (a busy machine, the sanitizers) sees the key already
+# unbound and the letter is lost. A line with such letters is pasted from the clipboard instead,
+# as a respondent may paste it.
+enter_text() {
+    if LC_ALL=C grep -q '[^ -~]' <<<"$1"; then
+        flush
+        printf '%s' "$1" | xclip -selection clipboard -i
+        xdotool key ctrl+v
+    else
+        type_text "$1"
+    fi
+}
 continuar() { click 707 576; }
 
 # Page P2: one option of each choice question by its stored value. Pages lie at (8, 8); an
@@ -237,7 +244,7 @@ comment() {
     for line in "$@"; do
         [ "$first" ] || actions+=(key Return)
         first=
-        [ -z "$line" ] || type_text "$line"
+        [ -z "$line" ] || enter_text "$line"
     done
 }
 

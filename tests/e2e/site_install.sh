@@ -11,7 +11,7 @@ source "$(dirname "$0")/lib.sh"
 
 kit=$(realpath "$1")
 mkdb=$(realpath "$2")
-require_tools Xvfb xdotool sqlite3
+require_tools Xvfb xdotool xclip sqlite3
 
 make_work
 start_xvfb
