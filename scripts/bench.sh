@@ -8,12 +8,9 @@ cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-bench -j "$(nproc)" --target sondix_bench_startup sondix_bench_save
 
 if [ -z "${DISPLAY:-}" ]; then
-    display=:$((190 + RANDOM % 50))
-    Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb=$!
-    trap 'kill $xvfb 2>/dev/null || true' EXIT
-    export DISPLAY=$display
-    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    . scripts/xvfb.sh
+    start_xvfb
+    trap 'kill $sondix_xvfb 2>/dev/null || true' EXIT
 fi
 export QT_QPA_PLATFORM=xcb
 

@@ -41,12 +41,10 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 echo "No display: running the station on Xvfb and taking a screenshot."
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $station_pid $xvfb 2>/dev/null || true' EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+. "$root/scripts/xvfb.sh"
+start_xvfb
+station_pid=
+trap 'kill $station_pid $sondix_xvfb 2>/dev/null || true' EXIT
 ./Sondix.exe &
 station_pid=$!
 timeout 30 xdotool search --sync --name '^FrmEncuesta$' >/dev/null || { echo "The station window did not appear."; exit 1; }
