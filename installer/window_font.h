@@ -4,8 +4,7 @@
 
 namespace sondix::installer {
 
-// Tahoma from the bundled TrueType file when it is there; otherwise the platform's own sans face
-// at the same size, so that no font search takes place.
+// Tahoma when the system has it, else a close sans face at the same size (platform/fonts.h).
 QFont windowFont();
 
 } // namespace sondix::installer

@@ -1,48 +1,17 @@
 #include "station_fonts.h"
 
-#include <QFile>
-#include <QFontDatabase>
+#include "sondix/platform/fonts.h"
+
 #include <QFontMetrics>
 #include <QHash>
 #include <QLabel>
-#include <QStringList>
 #include <algorithm>
 #include <limits>
 
 namespace sondix::survey {
 
-namespace {
-
-const char* const kFontFiles[] = {"/usr/share/wine/fonts/tahoma.ttf",
-                                  "/usr/share/wine/fonts/tahomabd.ttf"};
-
-QString pickFamily() {
-    QString loaded;
-    for (const char* file : kFontFiles) {
-        const QString path = QString::fromLatin1(file);
-        if (!QFile::exists(path))
-            continue;
-        const int id = QFontDatabase::addApplicationFont(path);
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        if (loaded.isEmpty() && !families.isEmpty())
-            loaded = families.first();
-    }
-    if (!loaded.isEmpty())
-        return loaded;
-    const QStringList installed = QFontDatabase::families();
-    for (const char* candidate : {"Tahoma", "DejaVu Sans", "Liberation Sans", "Nimbus Sans"}) {
-        const QString family = QString::fromLatin1(candidate);
-        if (installed.contains(family))
-            return family;
-    }
-    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-}
-
-} // namespace
-
 QString stationFontFamily() {
-    static const QString family = pickFamily();
-    return family;
+    return platform::windowFontFamily();
 }
 
 QFont stationFont(int pixelSize, bool bold) {
