@@ -14,15 +14,28 @@ require_tools Xvfb xdotool sqlite3
 make_work
 start_xvfb
 
-# The station folder, mapped into a temporary drive C:.
 export XDG_DATA_HOME="$e2e_work/data"
 station="$XDG_DATA_HOME/sondix/drive_c/VEXA_Encuesta"
+relax_sanitizer_for_x
+cd "$e2e_work"
+
+# Without its database the station shows no window: the fatal-error box, then exit code 1.
+"$program" >"$e2e_work/nodb.log" 2>&1 &
+nodb_pid=$!
+track "$nodb_pid"
+box=$(find_window "$nodb_pid" '^Sondix$') && [ -n "$box" ] ||
+    fail "no error box without a station database"
+eval "$(xdotool getwindowgeometry --shell "$box")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) windowfocus --sync "$box" key Return
+wait_exit "$nodb_pid" || fail "the station without a database did not end after its box"
+[ "$exit_status" -eq 1 ] || fail "the station without a database ended with $exit_status, not 1"
+[ ! -e "$station/DBEncuesta.mdb" ] || fail "opening created a station database"
+
+# The station folder, mapped into a temporary drive C:.
 mkdir -p "$station"
 "$mkdb" "$station/DBEncuesta.mdb"
 cp "$program" "$station/Sondix.exe"
 
-relax_sanitizer_for_x
-cd "$e2e_work"
 "$program" >"$e2e_work/first.log" 2>&1 &
 first_pid=$!
 track "$first_pid"
