@@ -182,7 +182,7 @@ void TFrmEncuesta::fillScalePage(QFrame* panelScale, const Page& page) {
         QFrame* row = panel(panelScale, question.boxName, {});
         QLabel* label =
             wrappedText(row, question.text, {layout.textLeft, 0}, layout.textWidth, text);
-        const int height = std::max(layout.minRowHeight, label->height() + 4);
+        const int height = std::max(layout.minRowHeight, label->height() + layout.rowPadding);
         row->setGeometry(layout.rowLeft, top, layout.rowWidth, height);
         label->move(layout.textLeft, (height - label->height()) / 2);
         addRadioQuestion(row, question, [height](const Option& option, const QRadioButton&) {
