@@ -193,6 +193,26 @@ enter_text() {
 }
 continuar() { click 707 576; }
 
+# Answers scale pages given as page:column pairs, every row in that column, each page left with
+# "Continuar".
+scale_pages() {
+    local answer
+    for answer in "$@"; do
+        scale_page "${answer%:*}" "${answer#*:}"
+        continuar
+        flush
+    done
+}
+
+# Confirms the message box of a process whose title matches a pattern (OK is its default
+# button); false when no such box appears.
+confirm_box() {
+    local box X Y WIDTH HEIGHT SCREEN
+    box=$(find_window "$1" "$2") && [ -n "$box" ] || return 1
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) windowfocus --sync "$box" key Return
+}
+
 # Page P2: one option of each choice question by its stored value. Pages lie at (8, 8); an
 # option's indicator sits at the left of its line in the group box.
 choose() {

@@ -66,10 +66,8 @@ type_text 7
 click 172 107 # "Instalar"
 flush
 
-box=$(find_window "$installer_pid" '^Sondixinstall$') && [ -n "$box" ] ||
+confirm_box "$installer_pid" '^Sondixinstall$' ||
     fail "no \"Instalación Terminada!\" box; $(logs)"
-eval "$(xdotool getwindowgeometry --shell "$box")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) windowfocus --sync "$box" key Return
 wait_exit "$installer_pid" || fail "the installer did not end after its box was confirmed"
 [ "$exit_status" -eq 0 ] || fail "the installer ended with $exit_status; $(logs)"
 
@@ -108,19 +106,11 @@ continuar
 choose 3 5 2 12
 continuar
 flush
-for answer in p7:2 p9:3 p11:4 p12:5 p14:1; do
-    scale_page "${answer%:*}" "${answer#*:}"
-    continuar
-    flush
-done
+scale_pages p7:2 p9:3 p11:4 p12:5 p14:1
 service_page 1 2 0 1 2 0 1 2 0 1
 continuar
 flush
-for answer in p17:3 p18:2; do
-    scale_page "${answer%:*}" "${answer#*:}"
-    continuar
-    flush
-done
+scale_pages p17:3 p18:2
 comment Memo1 "Más capacitación" "y mejor comida"
 comment Memo3 "Enseñar con el ejemplo"
 continuar
@@ -144,19 +134,11 @@ continuar
 choose 6 8 3 17
 continuar
 flush
-for answer in p7:5 p11:1 p12:2 p14:3; do
-    scale_page "${answer%:*}" "${answer#*:}"
-    continuar
-    flush
-done
+scale_pages p7:5 p11:1 p12:2 p14:3
 service_page 2 2 2 2 2 0 0 0 0 0
 continuar
 flush
-for answer in p17:4 p18:5; do
-    scale_page "${answer%:*}" "${answer#*:}"
-    continuar
-    flush
-done
+scale_pages p17:4 p18:5
 comment Memo1 "Que nos escuchen 'de verdad'"
 continuar
 flush

@@ -23,10 +23,7 @@ cd "$e2e_work"
 "$program" >"$e2e_work/nodb.log" 2>&1 &
 nodb_pid=$!
 track "$nodb_pid"
-box=$(find_window "$nodb_pid" '^Sondix$') && [ -n "$box" ] ||
-    fail "no error box without a station database"
-eval "$(xdotool getwindowgeometry --shell "$box")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) windowfocus --sync "$box" key Return
+confirm_box "$nodb_pid" '^Sondix$' || fail "no error box without a station database"
 wait_exit "$nodb_pid" || fail "the station without a database did not end after its box"
 [ "$exit_status" -eq 1 ] || fail "the station without a database ended with $exit_status, not 1"
 [ ! -e "$station/DBEncuesta.mdb" ] || fail "opening created a station database"
@@ -50,19 +47,11 @@ choose 1 1 1 1
 continuar
 flush
 # The seven scale pages in their order (p15 between p14 and p17): every row's first column.
-for page in p7 p9 p11 p12 p14; do
-    scale_page "$page" 1
-    continuar
-    flush
-done
+scale_pages p7:1 p9:1 p11:1 p12:1 p14:1
 service_page 1 1 1 1 1 1 1 1 1 1
 continuar
 flush
-for page in p17 p18; do
-    scale_page "$page" 1
-    continuar
-    flush
-done
+scale_pages p17:1 p18:1
 # P19_1: comments may stay empty; this click saves and shows the thanks page.
 continuar
 flush
