@@ -21,4 +21,11 @@ void ClickArea::mouseReleaseEvent(QMouseEvent* event) {
         emit clicked();
 }
 
+// QWidget would treat the second press of a double click as one more press, and its release
+// as a second click.
+void ClickArea::mouseDoubleClickEvent(QMouseEvent* event) {
+    pressed_ = false;
+    event->accept();
+}
+
 } // namespace sondix::survey

@@ -1,6 +1,8 @@
 #pragma once
 // A picture control without a picture: it draws nothing, so the background shows through, and
-// reports a pointer click (press and release inside it). The window's next control is one.
+// reports a pointer click (press and release inside it). The second press of a double click is
+// a double click, not a click, so a double click reports one click. The window's next control
+// is one.
 #include <QWidget>
 
 namespace sondix::survey {
@@ -17,6 +19,7 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     bool pressed_ = false;

@@ -167,7 +167,11 @@ station_window() {
 # Clicks and keys at window coordinates, collected and sent in one xdotool run per page. The
 # window handles them in order, each handler to its end before the next event.
 actions=()
-click() { actions+=(mousemove $((wx + $1)) $((wy + $2)) click --delay 0 1); }
+last_click=
+click() {
+    actions+=(mousemove $((wx + $1)) $((wy + $2)) click --delay 0 1)
+    last_click=
+}
 flush() {
     [ "${#actions[@]}" -eq 0 ] || xdotool "${actions[@]}"
     actions=()
@@ -191,7 +195,20 @@ enter_text() {
         type_text "$1"
     fi
 }
-continuar() { click 707 576; }
+# A second click on "Continuar" at once would be the second press of a double click, which the
+# window counts as no click (a respondent's double click is one click): a pause longer than the
+# double-click time keeps two clicks two.
+continuar() {
+    [ "$last_click" != continuar ] || actions+=(sleep 0.6)
+    click 707 576
+    last_click=continuar
+}
+# A respondent's double click on "Continuar".
+double_click_continuar() {
+    [ "$last_click" != continuar ] || actions+=(sleep 0.6)
+    actions+=(mousemove $((wx + 707)) $((wy + 576)) click --repeat 2 --delay 120 1)
+    last_click=continuar
+}
 
 # Answers scale pages given as page:column pairs, every row in that column, each page left with
 # "Continuar".

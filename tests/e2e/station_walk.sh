@@ -39,8 +39,10 @@ track "$first_pid"
 
 station_window "$first_pid" || fail "no FrmEncuesta window; $(cat "$e2e_work/first.log")"
 
-# p0 and P1 need no answers.
-continuar
+# p0 and P1 need no answers. A double click on the title page is one click: it shows P1, whose
+# "Continuar" shows P2. Counted as two, it would show P2 at once and the next click would meet
+# the missing answers' message.
+double_click_continuar
 continuar
 # P2: LINEA ROBLE, PRIMERO, DIRECTO (so p9 is shown), FINANZAS.
 choose 1 1 1 1

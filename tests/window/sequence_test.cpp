@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QTest>
 
 namespace sondix::test {
 namespace {
@@ -99,6 +100,44 @@ INSTANTIATE_TEST_SUITE_P(Classifications, BranchTest,
                          ::testing::Values(Branch{1, 3, "p11"}, Branch{8, 1, "p9"},
                                            Branch{8, 2, "p9"}, Branch{8, 3, "p11"},
                                            Branch{4, 1, "p9"}));
+
+// ---- A double click on the next control is one click. ----
+
+struct DoubleClick {
+    const char* page;
+    bool answered; // the page's questions answered before the double click
+    const char* next;
+};
+
+class DoubleClickTest : public StationTest, public ::testing::WithParamInterface<DoubleClick> {};
+
+TEST_P(DoubleClickTest, DoubleClickLeavesThePageOnce) {
+    const DoubleClick d = GetParam();
+    walkTo(d.page);
+    if (d.answered)
+        answerPage(d.page);
+    // What the platform delivers: press and release, then the second press as a double click
+    // and its release.
+    QWidget* image2 = find("Image2");
+    QTest::mouseClick(image2, Qt::LeftButton);
+    QTest::mouseDClick(image2, Qt::LeftButton);
+    QTest::mouseRelease(image2, Qt::LeftButton);
+    EXPECT_EQ(visiblePage(), d.next);
+    EXPECT_TRUE(boxes_.isEmpty());
+
+    // Two separate clicks still count as two.
+    answerPage(d.next);
+    next();
+    const QString afterNext = visiblePage();
+    EXPECT_NE(afterNext, d.next);
+    EXPECT_TRUE(boxes_.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, DoubleClickTest,
+                         ::testing::Values(DoubleClick{"p0", false, "P1"},
+                                           DoubleClick{"P2", true, "p7"},
+                                           DoubleClick{"p7", true, "p9"},
+                                           DoubleClick{"p15", true, "p17"}));
 
 // ---- The four groups of P2 stand side by side but never touch each other. ----
 
