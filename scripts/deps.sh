@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-qpa-plugins
     libsqlite3-dev sqlite3 nettle-dev
     libgtest-dev
+    libpq-dev postgresql-15
     xvfb xdotool x11-utils xclip imagemagick
     fonts-wine fonts-dejavu-core
 )

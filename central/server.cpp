@@ -1,0 +1,263 @@
+#include "sondix/central/server.h"
+
+#include <libpq-fe.h>
+
+#include <utility>
+#include <vector>
+
+namespace sondix::central {
+
+namespace {
+
+const QString kUnableToConnect = QStringLiteral("08001");
+const QString kConnectionFailure = QStringLiteral("08006");
+
+// libpq's messages end in a line break and continue their lines with a tab.
+QString clean(const char* message) {
+    QString text = QString::fromUtf8(message ? message : "").trimmed();
+    text.replace(QStringLiteral("\n\t"), QStringLiteral(" "));
+    text.replace(QLatin1Char('\n'), QStringLiteral(" "));
+    return text.isEmpty() ? QStringLiteral("unknown error") : text;
+}
+
+QString describe(const QString& message, const QString& sqlState, const QString& action,
+                 const QString& server) {
+    QString text = message + QStringLiteral(" (SQLSTATE ") + sqlState;
+    if (!action.isEmpty())
+        text += QStringLiteral("; ") + action;
+    if (!server.isEmpty())
+        text += (action.isEmpty() ? QStringLiteral("; on ") : QStringLiteral(" on ")) + server;
+    return text + QLatin1Char(')');
+}
+
+// A password in the user part ("user:secret@") or in the query ("?password=") of a URI.
+// Checked on the raw text too, because libpq's own messages about a malformed URI may quote it.
+bool rawUriMayHoldPassword(const QString& uri) {
+    const qsizetype start = uri.indexOf(QStringLiteral("://"));
+    const QString rest = start < 0 ? uri : uri.mid(start + 3);
+    qsizetype end = rest.size();
+    for (QChar stop : {QLatin1Char('/'), QLatin1Char('?')}) {
+        const qsizetype at = rest.indexOf(stop);
+        if (at >= 0 && at < end)
+            end = at;
+    }
+    const QString authority = rest.left(end);
+    const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
+    if (at >= 0 && authority.left(at).contains(QLatin1Char(':')))
+        return true;
+    return rest.mid(end).contains(QStringLiteral("pass"), Qt::CaseInsensitive);
+}
+
+struct OptionsFreer {
+    void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
+};
+
+// Refuses a URI that libpq cannot read or that holds a password.
+void checkUri(const QString& uri) {
+    const QString refused = QStringLiteral(
+        "the server URI holds a password; give it in the password file (~/.pgpass or "
+        "PGPASSFILE) instead");
+    const bool suspect = rawUriMayHoldPassword(uri);
+    char* error = nullptr;
+    std::unique_ptr<PQconninfoOption, OptionsFreer> options(
+        PQconninfoParse(uri.toUtf8().constData(), &error));
+    if (!options) {
+        const QString libpqMessage = clean(error);
+        PQfreemem(error);
+        if (suspect)
+            throw ServerError(refused, kUnableToConnect);
+        throw ServerError(QStringLiteral("malformed server URI: ") + libpqMessage,
+                          kUnableToConnect);
+    }
+    for (const PQconninfoOption* option = options.get(); option->keyword; ++option)
+        if (qstrcmp(option->keyword, "password") == 0 && option->val && option->val[0])
+            throw ServerError(refused, kUnableToConnect);
+}
+
+QString serverOf(const pg_conn* connection) {
+    const auto value = [](const char* text) { return QString::fromUtf8(text ? text : ""); };
+    QString host = value(PQhost(connection));
+    if (host.startsWith(QLatin1Char('/')))
+        host = QStringLiteral("[") + host + QLatin1Char(']');
+    return QStringLiteral("%1@%2:%3/%4")
+        .arg(value(PQuser(connection)), host, value(PQport(connection)), value(PQdb(connection)));
+}
+
+} // namespace
+
+ServerError::ServerError(const QString& message, const QString& sqlState)
+    : platform::DatabaseError(message), sqlState_(sqlState) {}
+
+bool isServerUri(const QString& text) {
+    return text.startsWith(QStringLiteral("postgresql://")) ||
+           text.startsWith(QStringLiteral("postgres://"));
+}
+
+Result::Result(pg_result* result) : result_(result) {}
+
+Result::~Result() {
+    PQclear(result_);
+}
+
+Result::Result(Result&& other) noexcept : result_(std::exchange(other.result_, nullptr)) {}
+
+Result& Result::operator=(Result&& other) noexcept {
+    if (this != &other) {
+        PQclear(result_);
+        result_ = std::exchange(other.result_, nullptr);
+    }
+    return *this;
+}
+
+int Result::rowCount() const {
+    return PQntuples(result_);
+}
+
+int Result::columnCount() const {
+    return PQnfields(result_);
+}
+
+bool Result::isNull(int row, int column) const {
+    return PQgetisnull(result_, row, column) != 0;
+}
+
+QString Result::text(int row, int column) const {
+    return QString::fromUtf8(PQgetvalue(result_, row, column), PQgetlength(result_, row, column));
+}
+
+QString Result::commandTag() const {
+    return QString::fromUtf8(PQcmdStatus(result_));
+}
+
+int Result::affectedRows() const {
+    const char* count = PQcmdTuples(result_);
+    return count && count[0] ? QByteArray(count).toInt() : 0;
+}
+
+void Session::Closer::operator()(pg_conn* connection) const {
+    PQfinish(connection);
+}
+
+Session::Session(const QString& uri, int timeoutSeconds) {
+    if (!isServerUri(uri))
+        throw ServerError(QStringLiteral("not a server URI (postgresql://...)"), kUnableToConnect);
+    checkUri(uri);
+
+    const QByteArray seconds = QByteArray::number(timeoutSeconds);
+    const QByteArray milliseconds = QByteArray::number(qint64(timeoutSeconds) * 1000);
+    const QByteArray uriText = uri.toUtf8();
+    // Our defaults come before the URI, which may set them itself; the encoding comes after,
+    // because every text we send is UTF-8.
+    const char* const keywords[] = {
+        "connect_timeout", "tcp_user_timeout", "keepalives", "application_name",
+        "dbname",          "client_encoding",  nullptr};
+    const char* const values[] = {seconds.constData(),
+                                  milliseconds.constData(),
+                                  "1",
+                                  "sondix",
+                                  uriText.constData(),
+                                  "UTF8",
+                                  nullptr};
+    connection_.reset(PQconnectdbParams(keywords, values, 1));
+    if (!connection_)
+        throw ServerError(QStringLiteral("out of memory"), kUnableToConnect);
+    server_ = serverOf(connection_.get());
+    if (PQstatus(connection_.get()) != CONNECTION_OK)
+        throw ServerError(describe(clean(PQerrorMessage(connection_.get())), kUnableToConnect,
+                                   QStringLiteral("connecting"), server_),
+                          kUnableToConnect);
+    execute(QStringLiteral("SET statement_timeout = %1").arg(qint64(timeoutSeconds) * 1000), {},
+            QStringLiteral("setting the statement time-out"));
+}
+
+Session::~Session() = default;
+
+Result Session::execute(const QString& sql, const QList<QVariant>& values, const QString& action) {
+    std::vector<QByteArray> storage;
+    std::vector<const char*> pointers;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    storage.reserve(std::size_t(values.size()));
+    for (const QVariant& v : values) {
+        if (v.isNull()) {
+            storage.emplace_back();
+            pointers.push_back(nullptr);
+            lengths.push_back(0);
+            formats.push_back(0);
+            continue;
+        }
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            storage.push_back(QByteArray::number(v.toLongLong()));
+            formats.push_back(0);
+            break;
+        case QMetaType::QString:
+            storage.push_back(v.toString().toUtf8());
+            formats.push_back(0);
+            break;
+        case QMetaType::QByteArray:
+            storage.push_back(v.toByteArray());
+            formats.push_back(1);
+            break;
+        default:
+            throw ServerError(describe(QStringLiteral("cannot bind a value of type %1")
+                                           .arg(QString::fromLatin1(v.typeName())),
+                                       QStringLiteral("22000"), action, server_),
+                              QStringLiteral("22000"));
+        }
+        pointers.push_back(storage.back().constData());
+        lengths.push_back(int(storage.back().size()));
+    }
+    const QByteArray command = sql.toUtf8();
+    pg_result* raw = PQexecParams(connection_.get(), command.constData(), int(values.size()),
+                                  nullptr, pointers.data(), lengths.data(), formats.data(), 0);
+    const ExecStatusType status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        failOn(raw, action);
+    return Result(raw);
+}
+
+void Session::failOn(pg_result* raw, const QString& action) const {
+    Result result(raw); // freed on the way out
+    const char* state = raw ? PQresultErrorField(raw, PG_DIAG_SQLSTATE) : nullptr;
+    const char* primary = raw ? PQresultErrorField(raw, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    QString sqlState = QString::fromLatin1(state ? state : "");
+    if (sqlState.isEmpty())
+        sqlState = PQstatus(connection_.get()) == CONNECTION_BAD ? kConnectionFailure
+                                                                 : QStringLiteral("XX000");
+    const QString message = primary ? clean(primary) : clean(PQerrorMessage(connection_.get()));
+    throw ServerError(describe(message, sqlState, action, server_), sqlState);
+}
+
+Transaction::Transaction(Session& session) : session_(session) {
+    session_.execute(QStringLiteral("BEGIN"), {}, QStringLiteral("starting a transaction"));
+}
+
+Transaction::~Transaction() {
+    if (!open_)
+        return;
+    try {
+        rollback();
+    } catch (const platform::Error&) {
+        // The server ends a transaction whose connection is lost on its own.
+    }
+}
+
+void Transaction::commit() {
+    open_ = false;
+    const QString action = QStringLiteral("committing");
+    // A transaction the server had already aborted answers COMMIT with ROLLBACK.
+    if (session_.execute(QStringLiteral("COMMIT"), {}, action).commandTag() !=
+        QStringLiteral("COMMIT"))
+        throw ServerError(describe(QStringLiteral("the transaction was rolled back"),
+                                   QStringLiteral("40000"), action, session_.server()),
+                          QStringLiteral("40000"));
+}
+
+void Transaction::rollback() {
+    open_ = false;
+    session_.execute(QStringLiteral("ROLLBACK"), {}, QStringLiteral("rolling back"));
+}
+
+} // namespace sondix::central

@@ -1,0 +1,142 @@
+#include "sondix/central/server_schema.h"
+
+#include "sondix/central/server.h"
+#include "sondix/schema.h"
+
+namespace sondix::central {
+
+namespace {
+
+QString quoted(const QString& name) {
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+QString serverType(schema::ColumnType type) {
+    switch (type) {
+    case schema::ColumnType::Text255:
+        return QStringLiteral("character varying(255)");
+    case schema::ColumnType::Integer:
+        return QStringLiteral("integer");
+    case schema::ColumnType::Memo:
+        return QStringLiteral("text");
+    case schema::ColumnType::AutoNumber:
+        break;
+    }
+    return QStringLiteral("bigint");
+}
+
+struct ServerColumn {
+    QString name;
+    QString type; // as format_type() writes it
+};
+
+QList<ServerColumn> serverColumns() {
+    QList<ServerColumn> columns;
+    for (const schema::Column& column : schema::responses().columns)
+        columns.append({column.name, serverType(column.type)});
+    columns.append({kDigestColumn, QStringLiteral("bytea")});
+    columns.append({kArrivalColumn, QStringLiteral("bigint")});
+    return columns;
+}
+
+QString createTableStatement() {
+    QStringList definitions;
+    for (const schema::Column& column : schema::responses().columns)
+        definitions.append(quoted(column.name) + QLatin1Char(' ') + serverType(column.type));
+    definitions.append(QStringLiteral("%1 bytea NOT NULL CONSTRAINT tbl_app_datos_huella_unica "
+                                      "UNIQUE CONSTRAINT tbl_app_datos_huella_sha256 CHECK "
+                                      "(octet_length(%1) = %2)")
+                           .arg(quoted(kDigestColumn))
+                           .arg(kDigestBytes));
+    definitions.append(QStringLiteral("%1 bigint GENERATED ALWAYS AS IDENTITY CONSTRAINT "
+                                      "tbl_app_datos_llegada PRIMARY KEY")
+                           .arg(quoted(kArrivalColumn)));
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
+        .arg(schema::kResponses, definitions.join(QStringLiteral(", ")));
+}
+
+// A table made before, or by someone else, must be ours column for column, and its only
+// unique keys the digest and the arrival: the station's ON CONFLICT DO NOTHING names no key.
+void checkExistingTable(Session& session) {
+    const QString action = QStringLiteral("checking the table's columns");
+    const Result found = session.execute(
+        QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod) FROM pg_attribute "
+                       "a WHERE a.attrelid = $1::regclass AND a.attnum > 0 AND NOT "
+                       "a.attisdropped ORDER BY a.attnum"),
+        {schema::kResponses}, action);
+    const QList<ServerColumn> expected = serverColumns();
+    bool same = found.rowCount() == expected.size();
+    for (int i = 0; same && i < found.rowCount(); ++i)
+        same = found.text(i, 0) == expected.at(i).name && found.text(i, 1) == expected.at(i).type;
+    if (!same)
+        throw ServerError(QStringLiteral("%1 on %2 exists with other columns than ours; it was "
+                                         "left unchanged")
+                              .arg(schema::kResponses, session.server()),
+                          QStringLiteral("42P07"));
+
+    const Result keys = session.execute(
+        QStringLiteral("SELECT string_agg(a.attname, ',' ORDER BY a.attname) FROM pg_index i "
+                       "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = "
+                       "ANY(i.indkey) WHERE i.indrelid = $1::regclass AND i.indisunique GROUP "
+                       "BY i.indexrelid ORDER BY 1"),
+        {schema::kResponses}, QStringLiteral("checking the table's keys"));
+    QStringList uniqueKeys;
+    for (int i = 0; i < keys.rowCount(); ++i)
+        uniqueKeys.append(keys.text(i, 0));
+    if (uniqueKeys != QStringList{kDigestColumn, kArrivalColumn})
+        throw ServerError(QStringLiteral("%1 on %2 has other unique keys than %3 and %4 (%5); it "
+                                         "was left unchanged")
+                              .arg(schema::kResponses, session.server(), kDigestColumn,
+                                   kArrivalColumn, uniqueKeys.join(QStringLiteral("; "))),
+                          QStringLiteral("42P07"));
+}
+
+} // namespace
+
+QString responseColumnList() {
+    QStringList names;
+    for (const schema::Column& column : schema::responses().columns)
+        names.append(quoted(column.name));
+    return names.join(QStringLiteral(", "));
+}
+
+void createServerSchema(Session& session) {
+    Transaction transaction(session);
+    // Two runs at once wait for each other instead of racing to create the same things.
+    session.execute(QStringLiteral("SELECT pg_advisory_xact_lock(7305841902)"), {},
+                    QStringLiteral("waiting for other schema changes"));
+    session.execute(createTableStatement(), {}, QStringLiteral("creating the table"));
+    checkExistingTable(session);
+
+    for (const QString& role : {kStationRole, kReaderRole})
+        session.execute(QStringLiteral("DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE "
+                                       "rolname = '%1') THEN CREATE ROLE %1 NOLOGIN; END IF; "
+                                       "END$$")
+                            .arg(role),
+                        {}, QStringLiteral("creating the role ") + role);
+
+    // Exactly our rights: whatever was granted on the table or its columns before goes first.
+    const QString table = schema::kResponses;
+    const QString grantees = QStringLiteral("PUBLIC, %1, %2").arg(kStationRole, kReaderRole);
+    const QString allColumns = responseColumnList() + QStringLiteral(", ") + quoted(kDigestColumn) +
+                               QStringLiteral(", ") + quoted(kArrivalColumn);
+    const QString action = QStringLiteral("granting the roles' rights");
+    session.execute(QStringLiteral("REVOKE ALL ON TABLE %1 FROM %2").arg(table, grantees), {},
+                    action);
+    session.execute(
+        QStringLiteral("REVOKE ALL (%1) ON TABLE %2 FROM %3").arg(allColumns, table, grantees), {},
+        action);
+    session.execute(QStringLiteral("GRANT INSERT ON TABLE %1 TO %2").arg(table, kStationRole), {},
+                    action);
+    session.execute(QStringLiteral("GRANT SELECT ON TABLE %1 TO %2").arg(table, kReaderRole), {},
+                    action);
+    session.execute(QStringLiteral("DO $$BEGIN EXECUTE format('GRANT USAGE ON SCHEMA %I TO %s, "
+                                   "%s', (SELECT n.nspname FROM pg_class c JOIN pg_namespace n "
+                                   "ON n.oid = c.relnamespace WHERE c.oid = '%1'::regclass), "
+                                   "'%2', '%3'); END$$")
+                        .arg(table, kStationRole, kReaderRole),
+                    {}, action);
+    transaction.commit();
+}
+
+} // namespace sondix::central

@@ -1,0 +1,103 @@
+#pragma once
+// A session with a central PostgreSQL server, on libpq, with RAII for the connection, every
+// result and the transaction. Every failure is a ServerError carrying the server's SQLSTATE and
+// message, what was being done and which server (user, host, port and database: never a
+// password, which comes only the standard libpq ways: a password file, PGPASSFILE, a client
+// certificate).
+#include "sondix/platform/error.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+struct pg_conn;
+struct pg_result;
+
+namespace sondix::central {
+
+class ServerError : public platform::DatabaseError {
+public:
+    ServerError(const QString& message, const QString& sqlState);
+    // The five-character SQLSTATE: the server's own, or "08001" when no connection could be made
+    // and "08006" when it was lost.
+    QString sqlState() const { return sqlState_; }
+
+private:
+    QString sqlState_;
+};
+
+// Whether a concentrator line names a server: a URI as libpq takes it, "postgresql://" or
+// "postgres://" at its very start.
+bool isServerUri(const QString& text);
+
+// One command's result. Holds the libpq result; values read as text.
+class Result {
+public:
+    explicit Result(pg_result* result);
+    ~Result();
+    Result(Result&&) noexcept;
+    Result& operator=(Result&&) noexcept;
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+
+    int rowCount() const;
+    int columnCount() const;
+    bool isNull(int row, int column) const;
+    QString text(int row, int column) const;
+    // "INSERT 0 3", "COMMIT"...
+    QString commandTag() const;
+    // Rows the command inserted, updated or deleted.
+    int affectedRows() const;
+
+private:
+    pg_result* result_;
+};
+
+class Session {
+public:
+    // Connects as the URI says. `timeoutSeconds` bounds the connection attempt
+    // (connect_timeout), every statement on the server (statement_timeout, lock waits
+    // included) and an unanswered network (tcp_user_timeout); the URI may set the connection
+    // ones itself. A URI holding a password is refused.
+    Session(const QString& uri, int timeoutSeconds);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Runs one command with $1, $2... bound in order: int, qlonglong, QString (as UTF-8 text),
+    // QByteArray (binary, for bytea) or a null QVariant. Throws ServerError unless it succeeds.
+    Result execute(const QString& sql, const QList<QVariant>& values = {},
+                   const QString& action = {});
+
+    // "user@host:port/database", for messages.
+    QString server() const { return server_; }
+
+private:
+    [[noreturn]] void failOn(pg_result* result, const QString& action) const;
+
+    struct Closer {
+        void operator()(pg_conn* connection) const;
+    };
+    std::unique_ptr<pg_conn, Closer> connection_;
+    QString server_;
+};
+
+// BEGIN now; ROLLBACK on destruction unless committed.
+class Transaction {
+public:
+    explicit Transaction(Session& session);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+    void rollback();
+
+private:
+    Session& session_;
+    bool open_ = true;
+};
+
+} // namespace sondix::central

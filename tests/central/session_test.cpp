@@ -1,0 +1,125 @@
+// A session with the server: every failure is a ServerError with the server's SQLSTATE and
+// words, naming the server but never a password; the time-out bounds a wait on a lock.
+#include "central_fixture.h"
+
+#include "sondix/central/server.h"
+#include "sondix/central/server_schema.h"
+
+namespace sondix::test {
+
+namespace {
+
+struct Failure {
+    QString sqlState;
+    QString message;
+};
+
+Failure failureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const central::ServerError& e) {
+        return {e.sqlState(), e.message()};
+    }
+    return {};
+}
+
+using SessionTest = CentralTest;
+
+TEST_F(SessionTest, FailuresCarryTheServersWordsAndNeverAPassword) {
+    makeSchema();
+    const QString station = login(QStringLiteral("sondix_estacion"));
+    // The password file keeps the old password: the server now wants another.
+    psql(QStringLiteral("ALTER ROLE %1 PASSWORD 'otra-clave'").arg(station));
+    const QString other = login(QStringLiteral("sondix_estacion"));
+    const QString secret = QStringLiteral("clave-") + station;
+
+    struct Case {
+        QString uri;
+        QString sqlState;
+        QString says;
+    };
+    const QString port = QString::number(server().port());
+    const QList<Case> cases = {
+        {uriOf(station), QStringLiteral("08001"), QStringLiteral("password authentication failed")},
+        {QStringLiteral("postgresql://%1@127.0.0.1:%2/%3")
+             .arg(other)
+             .arg(PostgresServer::unusedPort())
+             .arg(database()),
+         QStringLiteral("08001"), QStringLiteral("Connection refused")},
+        {server().uri(other, QStringLiteral("no_existe")), QStringLiteral("08001"),
+         QStringLiteral("does not exist")},
+        {QStringLiteral("postgresql://%1:%2@127.0.0.1:%3/%4").arg(other, secret, port, database()),
+         QStringLiteral("08001"), QStringLiteral("holds a password")},
+        {QStringLiteral("postgres://%1@127.0.0.1:%2/%3?password=%4")
+             .arg(other, port, database(), secret),
+         QStringLiteral("08001"), QStringLiteral("holds a password")},
+        {QStringLiteral("postgresql://%1:%2%zz@127.0.0.1/").arg(other, secret),
+         QStringLiteral("08001"), QStringLiteral("holds a password")},
+        {QStringLiteral("postgresql://127.0.0.1:%1/%2?sslmode=nunca").arg(port, database()),
+         QStringLiteral("08001"), QStringLiteral("sslmode")},
+    };
+    for (const Case& c : cases) {
+        const Failure failure = failureOf([&] { central::Session session(c.uri, 30); });
+        EXPECT_EQ(failure.sqlState, c.sqlState) << c.uri.toStdString();
+        EXPECT_TRUE(failure.message.contains(c.says)) << failure.message.toStdString();
+        EXPECT_FALSE(failure.message.contains(secret)) << failure.message.toStdString();
+    }
+
+    central::Session session(uriOf(other), 30);
+    const Failure refused = failureOf([&] {
+        session.execute(QStringLiteral("SELECT count(*) FROM tbl_app_datos"), {},
+                        QStringLiteral("counting"));
+    });
+    EXPECT_EQ(refused.sqlState, QStringLiteral("42501"));
+    EXPECT_TRUE(refused.message.contains(QStringLiteral("permission denied")));
+    EXPECT_TRUE(refused.message.contains(
+        QStringLiteral("counting on %1@127.0.0.1:%2/%3").arg(other, port, database())))
+        << refused.message.toStdString();
+}
+
+TEST_F(SessionTest, TheTimeOutBoundsAWaitOnALock) {
+    makeSchema();
+    const QString station = login(QStringLiteral("sondix_estacion"));
+    central::Session admin(adminUri(), 30);
+    central::Transaction holding(admin);
+    admin.execute(QStringLiteral("LOCK TABLE tbl_app_datos IN EXCLUSIVE MODE"));
+
+    central::Session session(uriOf(station), 1);
+    const Failure waited = failureOf([&] {
+        session.execute(QStringLiteral("INSERT INTO tbl_app_datos (\"Huella\") VALUES "
+                                       "(sha256('x')) ON CONFLICT DO NOTHING"));
+    });
+    EXPECT_EQ(waited.sqlState, QStringLiteral("57014")) << waited.message.toStdString();
+    EXPECT_TRUE(waited.message.contains(QStringLiteral("statement timeout")));
+    holding.rollback();
+    // The session is still usable once the lock is gone.
+    EXPECT_EQ(session
+                  .execute(QStringLiteral("INSERT INTO tbl_app_datos (\"Huella\") VALUES "
+                                          "(sha256('x')) ON CONFLICT DO NOTHING"))
+                  .affectedRows(),
+              1);
+}
+
+TEST_F(SessionTest, ValuesAreBoundNeverWrittenIntoTheCommand) {
+    makeSchema();
+    central::Session session(adminUri(), 30);
+    const QString text = QStringLiteral("'); DROP TABLE tbl_app_datos; -- ñandú €");
+    const QByteArray digest(central::kDigestBytes, '\0');
+    EXPECT_EQ(session
+                  .execute(QStringLiteral("INSERT INTO tbl_app_datos (\"Id\", \"Planta\", "
+                                          "\"Comentarios\", \"Huella\") VALUES ($1, $2, $3, $4)"),
+                           {text, -2147483647 - 1, QVariant(), digest})
+                  .affectedRows(),
+              1);
+    const central::Result row = session.execute(QStringLiteral(
+        "SELECT \"Id\", \"Planta\", \"Comentarios\", length(\"Huella\") FROM tbl_app_datos"));
+    ASSERT_EQ(row.rowCount(), 1);
+    EXPECT_EQ(row.text(0, 0), text);
+    EXPECT_EQ(row.text(0, 1), QStringLiteral("-2147483648"));
+    EXPECT_TRUE(row.isNull(0, 2));
+    EXPECT_EQ(row.text(0, 3), QStringLiteral("32"));
+}
+
+} // namespace
+
+} // namespace sondix::test
