@@ -52,11 +52,17 @@ QString createStatement(const Table& table) {
     QStringList defs;
     for (const Column& c : table.columns)
         defs.append(columnDefinition(c));
-    return QStringLiteral("CREATE TABLE \"%1\" (%2) STRICT").arg(table.name, defs.join(QStringLiteral(", ")));
+    return QStringLiteral("CREATE TABLE \"%1\" (%2) STRICT")
+        .arg(table.name, defs.join(QStringLiteral(", ")));
+}
+
+QString responsesIdIndexStatement() {
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1_Id\" ON \"%1\" (\"Id\")")
+        .arg(kResponses);
 }
 
 QStringList freshDatabaseStatements() {
-    return {createStatement(responses()), createStatement(counter()),
+    return {createStatement(responses()), createStatement(counter()), responsesIdIndexStatement(),
             QStringLiteral("INSERT INTO \"%1\" (\"Equipo\", \"Consecutivo\") VALUES ('', 1)")
                 .arg(kCounter)};
 }

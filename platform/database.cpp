@@ -1,5 +1,6 @@
 #include "sondix/platform/database.h"
 
+#include "detail/lock_wait.h"
 #include "detail/password_hash.h"
 #include "detail/sqlite_support.h"
 #include "sondix/platform/connection_string.h"
@@ -32,7 +33,8 @@ DatabaseHandle openHandle(const Context& context, int flags) {
     DatabaseHandle db(raw);
     if (rc != SQLITE_OK)
         fail(context,
-             raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QString::fromUtf8(sqlite3_errstr(rc)));
+             raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QString::fromUtf8(sqlite3_errstr(rc)),
+             raw ? sqlite3_extended_errcode(raw) : rc);
     if (sqlite3_extended_result_codes(raw, 1) != SQLITE_OK)
         failWithEngineMessage({raw, context.file, context.action});
     return db;
@@ -57,21 +59,24 @@ void checkPassword(const Context& context, const QString& password) {
                                 "name = ?1 COLLATE NOCASE"));
     bindAll(context, exists.get(), {kPasswordTable});
     if (!step(context, exists.get()) || sqlite3_column_int(exists.get(), 0) == 0)
-        fail(context, QStringLiteral("no database of this system (it holds no password)"));
+        fail(context, QStringLiteral("no database of this system (it holds no password)"),
+             SQLITE_NOTADB);
 
     const Statement read = prepare(
         context, QStringLiteral("SELECT salt, iterations, hash FROM %1").arg(kPasswordTable));
     if (!step(context, read.get()))
-        fail(context, QStringLiteral("no database of this system (it holds no password)"));
+        fail(context, QStringLiteral("no database of this system (it holds no password)"),
+             SQLITE_NOTADB);
     PasswordRecord record;
     record.salt = columnValue(read.get(), 0).toByteArray();
     const qlonglong iterations = columnValue(read.get(), 1).toLongLong();
-    record.iterations = iterations > kMaxPasswordIterations ? 0 : int(iterations);
+    record.iterations = iterations > kMaxPasswordIterations ? 0 : static_cast<int>(iterations);
     record.hash = columnValue(read.get(), 2).toByteArray();
     if (step(context, read.get()))
-        fail(context, QStringLiteral("the stored password is damaged (more than one)"));
+        fail(context, QStringLiteral("the stored password is damaged (more than one)"),
+             SQLITE_CORRUPT);
     if (!verifyPassword(password, record))
-        fail(context, QStringLiteral("not a valid password"));
+        fail(context, QStringLiteral("not a valid password"), SQLITE_AUTH);
 }
 
 } // namespace
@@ -81,10 +86,12 @@ struct Connection::Impl {
     int timeout = 0;
     DatabaseHandle db;
     QString file;
-
-    int timeoutMilliseconds() const {
-        return (timeout > 0 ? timeout : kDefaultTimeoutSeconds) * 1000;
-    }
+    // Our own wait for a locked file, bounded by the command time-out (the engine's own handler
+    // sleeps in ever longer steps, up to a tenth of a second, long after the lock has gone).
+    LockWait lockWait{[this] {
+        return std::chrono::milliseconds(
+            std::chrono::seconds(timeout > 0 ? timeout : kDefaultTimeoutSeconds));
+    }};
 };
 
 Connection::Connection() : d(std::make_unique<Impl>()) {}
@@ -110,8 +117,6 @@ QString Connection::connectionString() const {
 
 void Connection::setCommandTimeout(int seconds) {
     d->timeout = seconds < 0 ? 0 : seconds;
-    if (d->db && sqlite3_busy_timeout(d->db.get(), d->timeoutMilliseconds()) != SQLITE_OK)
-        failWithEngineMessage({d->db.get(), d->file, QStringLiteral("setting the time-out")});
 }
 
 int Connection::commandTimeout() const {
@@ -136,13 +141,13 @@ void Connection::open() {
     // Opening never creates a file: a missing database is an error, not a new empty one.
     const QFileInfo info(context.file);
     if (!info.exists())
-        fail(context, QStringLiteral("file not found"));
+        fail(context, QStringLiteral("file not found"), SQLITE_CANTOPEN);
     if (!info.isFile())
-        fail(context, QStringLiteral("not a file"));
+        fail(context, QStringLiteral("not a file"), SQLITE_CANTOPEN);
 
     DatabaseHandle db = openHandle(context, SQLITE_OPEN_READWRITE | SQLITE_OPEN_PRIVATECACHE);
     context.db = db.get();
-    if (sqlite3_busy_timeout(context.db, d->timeoutMilliseconds()) != SQLITE_OK)
+    if (sqlite3_busy_handler(context.db, &LockWait::handler, &d->lockWait) != SQLITE_OK)
         failWithEngineMessage(context);
     const QString mode = items.value(QStringLiteral("Mode")).value_or(QString());
     if (mode.contains(QStringLiteral("Share Exclusive"), Qt::CaseInsensitive))

@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QRegularExpression>
 
-#include <limits>
 #include <optional>
 
 namespace sondix::platform {
@@ -54,7 +53,6 @@ struct Query::Impl {
             throw DatabaseError(QStringLiteral("the connection is closed (%1)").arg(action));
         return {connection->handle(), connection->fileName(), action};
     }
-    Context readingContext() const { return context(QStringLiteral("reading %1").arg(table)); }
 
     void requireOpen(const QString& what) const {
         if (!open)
@@ -266,16 +264,9 @@ QString Query::asText(const QString& field) const {
 
 int Query::asInteger(const QString& field) const {
     const QVariant v = d->read(field);
-    if (v.isNull())
-        return 0;
-    bool ok = false;
-    const qlonglong number = v.typeId() == QMetaType::QString
-                                 ? v.toString().trimmed().toLongLong(&ok)
-                                 : v.toLongLong(&ok);
-    if (!ok || number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
-        fail(d->readingContext(),
-             QStringLiteral("'%1' is not a valid integer value for %2").arg(v.toString(), field));
-    return int(number);
+    const Context where{nullptr, d->connection ? d->connection->fileName() : QString(),
+                        QStringLiteral("reading %1").arg(d->table)};
+    return integerValue(where, v, field);
 }
 
 QVariant Query::value(const QString& field) const {

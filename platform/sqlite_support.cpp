@@ -2,6 +2,8 @@
 
 #include "sondix/platform/error.h"
 
+#include <limits>
+
 namespace sondix::platform::detail {
 
 void DatabaseCloser::operator()(sqlite3* db) const {
@@ -15,7 +17,7 @@ void StatementFinalizer::operator()(sqlite3_stmt* statement) const {
     (void)sqlite3_finalize(statement);
 }
 
-void fail(const Context& context, const QString& message) {
+void fail(const Context& context, const QString& message, int code) {
     QString text = message;
     if (!context.action.isEmpty() || !context.file.isEmpty()) {
         text += QStringLiteral(" (") + context.action;
@@ -24,12 +26,14 @@ void fail(const Context& context, const QString& message) {
                     QStringLiteral("on ") + context.file;
         text += QLatin1Char(')');
     }
-    throw DatabaseError(text);
+    throw DatabaseError(text, code, context.file);
 }
 
 void failWithEngineMessage(const Context& context) {
-    fail(context, context.db ? QString::fromUtf8(sqlite3_errmsg(context.db))
-                             : QStringLiteral("no database is open"));
+    if (!context.db)
+        fail(context, QStringLiteral("no database is open"));
+    fail(context, QString::fromUtf8(sqlite3_errmsg(context.db)),
+         sqlite3_extended_errcode(context.db));
 }
 
 Statement prepare(const Context& context, const QString& sql) {
@@ -127,6 +131,19 @@ QVariant columnValue(sqlite3_stmt* statement, int column) {
     default:
         return QVariant();
     }
+}
+
+int integerValue(const Context& context, const QVariant& value, const QString& column) {
+    if (value.isNull())
+        return 0;
+    bool ok = false;
+    const qlonglong number = value.typeId() == QMetaType::QString
+                                 ? value.toString().trimmed().toLongLong(&ok)
+                                 : value.toLongLong(&ok);
+    if (!ok || number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+        fail(context, QStringLiteral("'%1' is not a valid integer value for %2")
+                          .arg(value.toString(), column));
+    return static_cast<int>(number);
 }
 
 QString quoteIdentifier(const QString& name) {

@@ -38,8 +38,12 @@ inline constexpr int kResponseColumnCount = 116;
 // CREATE TABLE statement of one table.
 QString createStatement(const Table& table);
 
-// Everything a fresh DBEncuesta.mdb holds: both tables and one counter row with an empty
-// Equipo and Consecutivo 1.
+// The index on tbl_app_datos(Id) that keeps looking a response up flat in a large concentrator.
+// "IF NOT EXISTS": our tools add it to concentrators made before it.
+QString responsesIdIndexStatement();
+
+// Everything a fresh DBEncuesta.mdb holds: both tables, the Id index and one counter row with an
+// empty Equipo and Consecutivo 1.
 QStringList freshDatabaseStatements();
 
 } // namespace sondix::schema

@@ -25,8 +25,9 @@ struct Context {
     QString action;
 };
 
-[[noreturn]] void fail(const Context& context, const QString& message);
-// Fails with the engine's own message for the handle's last error.
+// `code` is the engine's (extended) result code, 0 when the failure is none of the engine's.
+[[noreturn]] void fail(const Context& context, const QString& message, int code = 0);
+// Fails with the engine's own message and code for the handle's last error.
 [[noreturn]] void failWithEngineMessage(const Context& context);
 
 // Prepares exactly one statement; text after it (other than white space) is refused.
@@ -38,6 +39,10 @@ void bindAll(const Context& context, sqlite3_stmt* statement, const QList<QVaria
 bool step(const Context& context, sqlite3_stmt* statement);
 // Prepares, binds and steps to the end; rows are discarded.
 void run(const Context& context, const QString& sql, const QList<QVariant>& values = {});
+
+// A value read as an integer of 32 bits: NULL reads as 0, a text holding a number as that number;
+// a text that holds none, or a number out of range, is refused.
+int integerValue(const Context& context, const QVariant& value, const QString& column);
 
 // The value of a result column: a null QVariant, qlonglong, double, QString or QByteArray.
 QVariant columnValue(sqlite3_stmt* statement, int column);

@@ -5,9 +5,9 @@
 #include "sondix/connection_strings.h"
 #include "sondix/platform/application.h"
 #include "sondix/platform/files.h"
-#include "sondix/schema.h"
 #include "sondix/station.h"
 #include "sondix/survey/encoding.h"
+#include "sondix/survey/response.h"
 
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -31,38 +31,6 @@ private:
     platform::Query& query_;
     TFrmEncuesta& window_;
 };
-
-const QString kNoComment = QStringLiteral("Sin Comentarios");
-
-// The 116 values of the stored row, in column order, as the concentrator receives them: an empty
-// comment travels as "Sin Comentarios"; the station keeps it empty.
-QList<QVariant> forwardedValues(const platform::Query& stored) {
-    QList<QVariant> values;
-    for (const schema::Column& column : schema::responses().columns) {
-        switch (column.type) {
-        case schema::ColumnType::Integer:
-            values.append(stored.asInteger(column.name));
-            break;
-        case schema::ColumnType::Memo: {
-            const QString text = stored.asText(column.name);
-            values.append(text.isEmpty() ? kNoComment : text);
-            break;
-        }
-        default:
-            values.append(stored.asText(column.name));
-            break;
-        }
-    }
-    return values;
-}
-
-QString insertCommand(int valueCount) {
-    QStringList marks;
-    for (int i = 0; i < valueCount; ++i)
-        marks.append(QStringLiteral("?"));
-    return QStringLiteral("INSERT INTO %1 VALUES (%2)")
-        .arg(schema::kResponses, marks.join(QLatin1Char(',')));
-}
 
 } // namespace
 
@@ -101,8 +69,7 @@ void TFrmEncuesta::GuardarDatos() {
 
     try {
         CnnConcentrador.open();
-        const QList<QVariant> values = forwardedValues(QDatos);
-        CnnConcentrador.execute(insertCommand(values.size()), values);
+        CnnConcentrador.execute(insertCommand(), forwardedForm(QDatos).values());
         CnnConcentrador.close();
         QDatos.close();
     } catch (const std::exception&) {

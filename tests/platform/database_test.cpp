@@ -4,6 +4,7 @@
 #include "sondix/platform/error.h"
 #include "sondix/schema.h"
 #include "sondix/station.h"
+#include "sondix/survey/response.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,14 +38,6 @@ QList<QVariant> responseValues(const QString& id, const QString& comment) {
         values.append(i % 5 + 1);
     values << comment << QStringLiteral("Sin Comentarios");
     return values;
-}
-
-QString insertCommand(int count) {
-    QStringList marks;
-    for (int i = 0; i < count; ++i)
-        marks.append(QStringLiteral("?"));
-    return QStringLiteral("INSERT INTO tbl_app_datos VALUES (%1)")
-        .arg(marks.join(QLatin1Char(',')));
 }
 
 } // namespace
@@ -155,7 +148,7 @@ TEST_F(FreshDatabase, ExecuteBindsEveryValueAndOpensTheConnection) {
     Connection cnn(sondix::localConnectionString());
     ASSERT_FALSE(cnn.isOpen());
     const QString hostile = QStringLiteral("x'); DROP TABLE tbl_app_datos; --");
-    cnn.execute(insertCommand(116), responseValues(QStringLiteral("M'7-1"), hostile));
+    cnn.execute(sondix::survey::insertCommand(), responseValues(QStringLiteral("M'7-1"), hostile));
     EXPECT_TRUE(cnn.isOpen());
     cnn.execute(QStringLiteral("update TBL_APP_CONSECUTIVO set EQUIPO = ?"),
                 {QStringLiteral("MO'Neil-")});
@@ -199,7 +192,8 @@ TEST_F(FreshDatabase, EngineRefusalsBecomeErrorsNamingTheFile) {
         {post("NoSuchColumn", 1), "no such column: NoSuchColumn"},
         {errorOf([&] { cnn.execute(QStringLiteral("UPDATE tbl_x SET a = ?"), {1}); }),
          "no such table: tbl_x (executing \"UPDATE tbl_x SET a = ?\" on "},
-        {errorOf([&] { cnn.execute(insertCommand(116), {}); }), "0 values given for 116"},
+        {errorOf([&] { cnn.execute(sondix::survey::insertCommand(), {}); }),
+         "0 values given for 116"},
         {errorOf([&] { OpenQuery q(cnn, QStringLiteral("tbl_x")); }), "no such table: tbl_x"},
     };
     for (const Refusal& r : refusals) {
@@ -232,7 +226,8 @@ TEST_F(FreshDatabase, ConcentratorWithAnotherColumnCountRefusesTheInsert) {
     Connection concentrator(FreshDatabase::stringForFolder(QStringLiteral(R"(\\srv\enc\)")));
     concentrator.setCommandTimeout(sondix::kConcentratorCommandTimeout);
     const QString error = errorOf([&] {
-        concentrator.execute(insertCommand(116), responseValues(QStringLiteral("M1-1"), {}));
+        concentrator.execute(sondix::survey::insertCommand(),
+                             responseValues(QStringLiteral("M1-1"), {}));
     });
     EXPECT_TRUE(error.contains(QStringLiteral("117 columns but 116 values")))
         << error.toStdString();

@@ -6,6 +6,7 @@
 //       connection as the station forwards one.
 #include "sondix/platform/database.h"
 #include "sondix/platform/error.h"
+#include "sondix/survey/response.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -22,14 +23,6 @@ void say(const char* word) {
 void waitForLine() {
     std::string line;
     std::getline(std::cin, line);
-}
-
-QString insertCommand() {
-    QStringList marks;
-    for (int i = 0; i < 116; ++i)
-        marks.append(QStringLiteral("?"));
-    return QStringLiteral("INSERT INTO tbl_app_datos VALUES (%1)")
-        .arg(marks.join(QLatin1Char(',')));
 }
 
 int run(const QStringList& args) {
@@ -54,7 +47,7 @@ int run(const QStringList& args) {
                 values.append(n);
             values << QStringLiteral("Sin Comentarios") << QStringLiteral("Sin Comentarios");
             Connection cnn(args.at(2));
-            cnn.execute(insertCommand(), values);
+            cnn.execute(sondix::survey::insertCommand(), values);
             cnn.close();
         }
         return 0;

@@ -23,10 +23,34 @@ private:
     int code_;
 };
 
-// A database failure: the engine's message, what was being done and on which file.
+// A database failure: the engine's message, what was being done and on which file, and the
+// engine's extended result code so that callers can tell a busy file from a refusal.
 class DatabaseError : public Error {
 public:
-    using Error::Error;
+    explicit DatabaseError(const QString& message, int code = 0, const QString& file = {});
+
+    // SQLite's extended result code; 0 for a failure that is no engine's (a connection string
+    // naming no file, a closed query). The layer's own refusals on opening use the engine's
+    // nearest codes: a missing file SQLITE_CANTOPEN, a file that is no database of this system
+    // SQLITE_NOTADB, a wrong password SQLITE_AUTH.
+    int code() const { return code_; }
+    // The mapped file the failure happened on; empty when none was involved.
+    QString file() const { return file_; }
+
+    // Another connection holds a lock that did not go away within the command time-out.
+    bool isBusy() const;
+    // The file is damaged: SQLite found its pages malformed.
+    bool isCorrupt() const;
+    // The file is no database of this system (not SQLite, or without the password record).
+    bool isNotOurs() const;
+    // The file is ours but the password does not match.
+    bool isWrongPassword() const;
+    // A constraint of the table refused the values.
+    bool isConstraint() const;
+
+private:
+    int code_;
+    QString file_;
 };
 
 } // namespace sondix::platform

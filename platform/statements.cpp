@@ -1,0 +1,126 @@
+#include "sondix/platform/statements.h"
+
+#include "detail/sqlite_support.h"
+#include "sondix/platform/database.h"
+
+#include <limits>
+
+namespace sondix::platform {
+
+using namespace detail;
+
+namespace {
+
+Context contextOf(Connection& connection, const QString& action) {
+    connection.open();
+    return {connection.handle(), connection.fileName(), action};
+}
+
+} // namespace
+
+struct Rows::Impl {
+    Context context;
+    Statement statement;
+    bool onRow = false;
+
+    void requireRow(int column) const {
+        if (!onRow)
+            fail(context, QStringLiteral("no current row"));
+        if (column < 0 || column >= sqlite3_column_count(statement.get()))
+            fail(context, QStringLiteral("no column %1").arg(column));
+    }
+};
+
+Rows::Rows(Connection& connection, const QString& sql, const QList<QVariant>& values)
+    : d(std::make_unique<Impl>()) {
+    d->context = contextOf(connection, QStringLiteral("reading \"%1\"").arg(sql));
+    d->statement = prepare(d->context, sql);
+    bindAll(d->context, d->statement.get(), values);
+}
+
+Rows::~Rows() = default;
+
+bool Rows::next() {
+    d->onRow = step(d->context, d->statement.get());
+    return d->onRow;
+}
+
+void Rows::rebind(const QList<QVariant>& values) {
+    d->onRow = false;
+    // The return code repeats the last step's error, already reported there.
+    (void)sqlite3_reset(d->statement.get());
+    if (sqlite3_clear_bindings(d->statement.get()) != SQLITE_OK)
+        failWithEngineMessage(d->context);
+    bindAll(d->context, d->statement.get(), values);
+}
+
+int Rows::columnCount() const {
+    return sqlite3_column_count(d->statement.get());
+}
+
+QString Rows::columnName(int column) const {
+    if (column < 0 || column >= columnCount())
+        return QString();
+    return QString::fromUtf8(sqlite3_column_name(d->statement.get(), column));
+}
+
+QVariant Rows::value(int column) const {
+    d->requireRow(column);
+    return columnValue(d->statement.get(), column);
+}
+
+QString Rows::asText(int column) const {
+    d->requireRow(column);
+    sqlite3_stmt* statement = d->statement.get();
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+        return QString();
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+    }
+    default:
+        return columnValue(statement, column).toString();
+    }
+}
+
+int Rows::asInteger(int column) const {
+    d->requireRow(column);
+    sqlite3_stmt* statement = d->statement.get();
+    if (sqlite3_column_type(statement, column) == SQLITE_INTEGER) {
+        const sqlite3_int64 number = sqlite3_column_int64(statement, column);
+        if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())
+            return static_cast<int>(number);
+    }
+    return integerValue(d->context, columnValue(statement, column), columnName(column));
+}
+
+struct Command::Impl {
+    Context context;
+    Statement statement;
+    int changes = 0;
+};
+
+Command::Command(Connection& connection, const QString& sql) : d(std::make_unique<Impl>()) {
+    d->context = contextOf(connection, QStringLiteral("executing \"%1\"").arg(sql));
+    d->statement = prepare(d->context, sql);
+}
+
+Command::~Command() = default;
+
+void Command::execute(const QList<QVariant>& values) {
+    sqlite3_stmt* statement = d->statement.get();
+    // The return code repeats the last run's error, already reported there.
+    (void)sqlite3_reset(statement);
+    bindAll(d->context, statement, values);
+    while (step(d->context, statement)) {
+    }
+    d->changes = sqlite3_changes(d->context.db);
+    (void)sqlite3_reset(statement);
+}
+
+int Command::changes() const {
+    return d->changes;
+}
+
+} // namespace sondix::platform

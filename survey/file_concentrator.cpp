@@ -1,0 +1,123 @@
+// The concentrator as a DBEncuesta.mdb in a shared folder, on our database layer.
+#include "sondix/connection_strings.h"
+#include "sondix/platform/database.h"
+#include "sondix/platform/error.h"
+#include "sondix/platform/statements.h"
+#include "sondix/platform/transaction.h"
+#include "sondix/schema.h"
+#include "sondix/survey/concentrator.h"
+
+#include <QHash>
+
+namespace sondix::survey {
+
+namespace {
+
+// Whether a stored row (all its columns, by position) holds exactly this response, compared
+// as the insert would store it: text with text, integers with integers.
+bool holds(const platform::Rows& row, const Response& response) {
+    const auto sameText = [&](int column, const QString& text) {
+        const QVariant stored = row.value(column);
+        return stored.typeId() == QMetaType::QString && stored.toString() == text;
+    };
+    if (!sameText(0, response.id))
+        return false;
+    for (int i = 0; i < Response::kAnswerCount; ++i) {
+        const QVariant stored = row.value(1 + i);
+        if (stored.typeId() != QMetaType::LongLong ||
+            stored.toLongLong() != response.answers[static_cast<std::size_t>(i)])
+            return false;
+    }
+    for (int i = 0; i < 2; ++i)
+        if (!sameText(1 + Response::kAnswerCount + i,
+                      response.comments[static_cast<std::size_t>(i)]))
+            return false;
+    return true;
+}
+
+class FileConcentrator final : public Concentrator {
+public:
+    FileConcentrator(const QString& folder, int commandTimeoutSeconds)
+        : connection_(concentratorConnectionString(folder)) {
+        connection_.setCommandTimeout(commandTimeoutSeconds);
+        connection_.open();
+    }
+
+    QString name() const override { return connection_.fileName(); }
+
+    Outcome insertMissing(const QList<Response>& responses, bool dryRun) override {
+        // The write lock is taken before the first look, so that no other writer can add a
+        // response between the check and the insert: two concentrators never insert one twice.
+        platform::Transaction transaction(connection_,
+                                          dryRun ? platform::Transaction::Kind::Deferred
+                                                 : platform::Transaction::Kind::Immediate);
+        if (!dryRun)
+            connection_.execute(schema::responsesIdIndexStatement());
+        const Outcome outcome = checkAndInsert(responses, dryRun);
+        if (!dryRun)
+            transaction.commit();
+        return outcome; // a dry run's transaction only read, and ends with the guard
+    }
+
+private:
+    Outcome checkAndInsert(const QList<Response>& responses, bool dryRun) {
+        const QString table = QLatin1Char('"') + schema::kResponses + QLatin1Char('"');
+        // The columns by position, as the insert fills them; the first is looked up.
+        platform::Rows sameId(connection_, QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(table));
+        if (sameId.columnCount() != schema::kResponseColumnCount)
+            throw platform::DatabaseError(QStringLiteral("%1 has %2 columns, not %3 (on %4)")
+                                              .arg(schema::kResponses)
+                                              .arg(sameId.columnCount())
+                                              .arg(schema::kResponseColumnCount)
+                                              .arg(name()),
+                                          0, name());
+        const QString firstColumn =
+            sameId.columnName(0).replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        platform::Rows lookup(
+            connection_,
+            QStringLiteral("SELECT * FROM %1 WHERE \"%2\" = ?").arg(table, firstColumn),
+            {QString()});
+        platform::Command insert(connection_, insertCommand());
+
+        // A dry run inserts nothing, so the responses it would add are remembered here.
+        QHash<QString, QList<Response>> wouldAdd;
+        Outcome outcome;
+        for (const Response& response : responses) {
+            lookup.rebind({response.id});
+            bool held = false;
+            bool idHeld = false;
+            while (!held && lookup.next()) {
+                idHeld = true;
+                held = holds(lookup, response);
+            }
+            if (dryRun) {
+                QList<Response>& pending = wouldAdd[response.id];
+                held = held || pending.contains(response);
+                idHeld = idHeld || !pending.isEmpty();
+                if (!held)
+                    pending.append(response);
+            }
+            if (held) {
+                ++outcome.alreadyThere;
+                continue;
+            }
+            if (!dryRun)
+                insert.execute(response.values());
+            ++outcome.added;
+            if (idHeld)
+                ++outcome.idClashes;
+        }
+        return outcome;
+    }
+
+    platform::Connection connection_;
+};
+
+} // namespace
+
+std::unique_ptr<Concentrator> openFileConcentrator(const QString& concentratorFolder,
+                                                   int commandTimeoutSeconds) {
+    return std::make_unique<FileConcentrator>(concentratorFolder, commandTimeoutSeconds);
+}
+
+} // namespace sondix::survey

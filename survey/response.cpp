@@ -1,0 +1,119 @@
+#include "sondix/survey/response.h"
+
+#include "sondix/platform/database.h"
+#include "sondix/platform/statements.h"
+#include "sondix/schema.h"
+
+#include <QStringList>
+#include <nettle/sha2.h>
+
+namespace sondix::survey {
+
+namespace {
+
+constexpr int kFirstComment = 1 + Response::kAnswerCount;
+
+// Builds the forwarded form from a reader of text and integers by column position.
+template <typename Text, typename Integer>
+Response build(const Text& text, const Integer& integer) {
+    Response response;
+    response.id = text(0);
+    for (int i = 0; i < Response::kAnswerCount; ++i)
+        response.answers[static_cast<std::size_t>(i)] = integer(1 + i);
+    for (int i = 0; i < 2; ++i)
+        response.comments[static_cast<std::size_t>(i)] = forwardedComment(text(kFirstComment + i));
+    return response;
+}
+
+QString columnName(int position) {
+    return schema::responses().columns.at(position).name;
+}
+
+void appendLength(QByteArray& bytes, quint32 length) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.append(static_cast<char>((length >> shift) & 0xffu));
+}
+
+void appendText(QByteArray& bytes, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    bytes.append('T');
+    appendLength(bytes, static_cast<quint32>(utf8.size()));
+    bytes.append(utf8);
+}
+
+void appendInteger(QByteArray& bytes, int value) {
+    bytes.append('I');
+    appendLength(bytes, static_cast<quint32>(value));
+}
+
+} // namespace
+
+QList<QVariant> Response::values() const {
+    QList<QVariant> values;
+    values.reserve(schema::kResponseColumnCount);
+    values.append(id);
+    for (const int answer : answers)
+        values.append(answer);
+    for (const QString& comment : comments)
+        values.append(comment);
+    return values;
+}
+
+QByteArray Response::digest() const {
+    QByteArray bytes;
+    bytes.reserve(1024);
+    appendText(bytes, id);
+    for (const int answer : answers)
+        appendInteger(bytes, answer);
+    for (const QString& comment : comments)
+        appendText(bytes, comment);
+    sha256_ctx context;
+    sha256_init(&context);
+    sha256_update(&context, static_cast<std::size_t>(bytes.size()),
+                  reinterpret_cast<const std::uint8_t*>(bytes.constData()));
+    QByteArray result(SHA256_DIGEST_SIZE, Qt::Uninitialized);
+    sha256_digest(&context, SHA256_DIGEST_SIZE, reinterpret_cast<std::uint8_t*>(result.data()));
+    return result;
+}
+
+QString forwardedComment(const QString& stored) {
+    return stored.isEmpty() ? QStringLiteral("Sin Comentarios") : stored;
+}
+
+Response forwardedForm(const platform::Query& stored) {
+    return build([&](int column) { return stored.asText(columnName(column)); },
+                 [&](int column) { return stored.asInteger(columnName(column)); });
+}
+
+Response forwardedForm(const platform::Rows& stored) {
+    return build([&](int column) { return stored.asText(column); },
+                 [&](int column) { return stored.asInteger(column); });
+}
+
+void readResponses(platform::Connection& connection,
+                   const std::function<void(const Response&)>& each) {
+    QStringList columns;
+    for (const schema::Column& column : schema::responses().columns)
+        columns.append(QLatin1Char('"') + column.name + QLatin1Char('"'));
+    platform::Rows rows(connection,
+                        QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY rowid")
+                            .arg(columns.join(QStringLiteral(", ")), schema::kResponses));
+    while (rows.next())
+        each(forwardedForm(rows));
+}
+
+QList<Response> readResponses(platform::Connection& connection) {
+    QList<Response> responses;
+    readResponses(connection, [&](const Response& response) { responses.append(response); });
+    return responses;
+}
+
+QString insertCommand() {
+    QStringList marks;
+    for (int i = 0; i < schema::kResponseColumnCount; ++i)
+        marks.append(QStringLiteral("?"));
+    return QStringLiteral("INSERT INTO %1 VALUES (%2)")
+        .arg(schema::kResponses, marks.join(QLatin1Char(',')));
+}
+
+} // namespace sondix::survey
