@@ -22,6 +22,7 @@ struct Rows::Impl {
     Context context;
     Statement statement;
     bool onRow = false;
+    bool done = false; // stepping again would start the statement over
 
     void requireRow(int column) const {
         if (!onRow)
@@ -41,12 +42,18 @@ Rows::Rows(Connection& connection, const QString& sql, const QList<QVariant>& va
 Rows::~Rows() = default;
 
 bool Rows::next() {
+    d->onRow = false;
+    if (d->done)
+        return false;
+    d->done = true; // also after a failed step: the statement is not run again
     d->onRow = step(d->context, d->statement.get());
+    d->done = !d->onRow;
     return d->onRow;
 }
 
 void Rows::rebind(const QList<QVariant>& values) {
     d->onRow = false;
+    d->done = false;
     // The return code repeats the last step's error, already reported there.
     (void)sqlite3_reset(d->statement.get());
     if (sqlite3_clear_bindings(d->statement.get()) != SQLITE_OK)

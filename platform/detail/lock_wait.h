@@ -13,8 +13,11 @@ public:
     static constexpr std::chrono::microseconds kShortestStep{1000};
     static constexpr std::chrono::microseconds kLongestStep{8000};
 
-    // `limit` is read at each refusal, so a changed time-out counts from the next one on.
-    explicit LockWait(std::function<std::chrono::milliseconds()> limit);
+    // `limit` is read at each refusal, so a changed time-out counts from the next one on. The
+    // clock and the sleep are the real ones unless given.
+    explicit LockWait(std::function<std::chrono::milliseconds()> limit,
+                      std::function<Clock::time_point()> now = &Clock::now,
+                      std::function<void(Clock::duration)> sleep = nullptr);
 
     // Called each time the lock is refused; `attempt` counts the refusals of one wait from 0.
     // Sleeps one step and returns true while the wait has lasted less than the limit; returns
@@ -26,6 +29,8 @@ public:
 
 private:
     std::function<std::chrono::milliseconds()> limit_;
+    std::function<Clock::time_point()> now_;
+    std::function<void(Clock::duration)> sleep_;
     Clock::time_point start_;
 };
 

@@ -3,7 +3,12 @@
 #include "sondix/platform/database.h"
 #include "sondix/schema.h"
 
+#include "sondix/platform/error.h"
+
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
+#include <future>
 #include <memory>
 
 using sondix::platform::Connection;
@@ -83,4 +88,41 @@ TEST_F(FreshDatabase, TwoProcessesInsertingAtOnceBothLand) {
     EXPECT_EQ(tally.asInteger(QStringLiteral("m1")), kEach);
     EXPECT_EQ(tally.asInteger(QStringLiteral("m2")), kEach);
     EXPECT_EQ(tally.asInteger(QStringLiteral("ids")), 2 * kEach);
+}
+
+TEST_F(FreshDatabase, AWaitForALockFailsAsBusyAtTheTimeOutOrEndsWithTheRelease) {
+    const QString folder = home.stationFolder() + QLatin1Char('/');
+    auto holder = startHelper({QStringLiteral("lock"), stringForFolder(folder)}, "locked");
+
+    Connection impatient(stringForFolder(folder));
+    impatient.setCommandTimeout(1);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        impatient.open();
+        ADD_FAILURE() << "opened a file locked by another process";
+    } catch (const sondix::platform::DatabaseError& e) {
+        EXPECT_TRUE(e.isBusy()) << e.what();
+        EXPECT_EQ(e.file(), file());
+    }
+    EXPECT_GE(clock.elapsed(), 1000); // it waited the whole time-out before giving up
+
+    // A patient connection waiting meanwhile goes on once the lock is released.
+    std::future<void> patient = std::async(std::launch::async, [&] {
+        Connection cnn(stringForFolder(folder));
+        cnn.setCommandTimeout(60);
+        cnn.execute(QStringLiteral("UPDATE tbl_app_Consecutivo SET Equipo = ?"),
+                    {QStringLiteral("M9-")});
+    });
+    QThread::msleep(300);
+    EXPECT_EQ(patient.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    release(*holder);
+    expectCleanExit(*holder);
+    patient.get(); // rethrows a failure
+    Query conse;
+    Connection cnn(stringForFolder(folder));
+    conse.setConnection(&cnn);
+    conse.setSql(QStringLiteral("select * from tbl_app_Consecutivo"));
+    conse.open();
+    EXPECT_EQ(conse.asText(QStringLiteral("Equipo")), QStringLiteral("M9-"));
 }

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <sqlite3.h>
 
 namespace platform = sondix::platform;
 using platform::Connection;
@@ -247,25 +248,40 @@ TEST_F(FreshDatabase, OpenFailsClearlyAndWritesNothing) {
         QString connectionString;
         const char* expected;
         QString file; // named in the message and left as it was
+        int code;     // the engine's primary code, or 0 for a refusal of our own
     };
     QString otherProvider = sondix::localConnectionString();
     otherProvider.replace(QStringLiteral("Microsoft.Jet.OLEDB.4.0"), QStringLiteral("SQLOLEDB"));
     const OpenCase cases[] = {
         {FreshDatabase::stringWithPassword(QStringLiteral("abc123")), "not a valid password",
-         file()},
-        {inFolder("missing"), "file not found", station + "/missing/DBEncuesta.mdb"},
-        {inFolder("notes"), "file is not a database", station + "/notes/DBEncuesta.mdb"},
-        {inFolder("empty"), "no database of this system", station + "/empty/DBEncuesta.mdb"},
-        {inFolder("folder"), "not a file", station + "/folder/DBEncuesta.mdb"},
-        {sondix::localConnectionString() + QStringLiteral(";Mode=\"Share"), "malformed", {}},
-        {otherProvider, "provider \"SQLOLEDB\" is not supported", {}},
+         file(), SQLITE_AUTH},
+        {inFolder("missing"), "file not found", station + "/missing/DBEncuesta.mdb",
+         SQLITE_CANTOPEN},
+        {inFolder("notes"), "file is not a database", station + "/notes/DBEncuesta.mdb",
+         SQLITE_NOTADB},
+        {inFolder("empty"), "no database of this system", station + "/empty/DBEncuesta.mdb",
+         SQLITE_NOTADB},
+        {inFolder("folder"), "not a file", station + "/folder/DBEncuesta.mdb", SQLITE_CANTOPEN},
+        {sondix::localConnectionString() + QStringLiteral(";Mode=\"Share"), "malformed", {}, 0},
+        {otherProvider, "provider \"SQLOLEDB\" is not supported", {}, 0},
     };
     for (const OpenCase& c : cases) {
         const QByteArray before = contentsOf(c.file);
         const bool existed = QFileInfo::exists(c.file);
         Connection cnn(c.connectionString);
-        const QString error = errorOf([&] { cnn.open(); });
+        QString error;
+        int code = -1;
+        try {
+            cnn.open();
+        } catch (const platform::DatabaseError& e) {
+            error = e.message();
+            code = e.code() & 0xff;
+            EXPECT_EQ(e.file(), c.file) << c.expected;
+            EXPECT_EQ(e.isWrongPassword(), c.code == SQLITE_AUTH) << c.expected;
+            EXPECT_EQ(e.isNotOurs(), c.code == SQLITE_NOTADB) << c.expected;
+        }
         EXPECT_TRUE(error.contains(QString::fromLatin1(c.expected))) << error.toStdString();
+        EXPECT_EQ(code, c.code) << c.expected;
         EXPECT_FALSE(cnn.isOpen());
         if (c.file.isEmpty())
             continue;
