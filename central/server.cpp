@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -212,14 +213,58 @@ Result Session::execute(const QString& sql, const QList<QVariant>& values, const
     const QByteArray command = sql.toUtf8();
     pg_result* raw = PQexecParams(connection_.get(), command.constData(), int(values.size()),
                                   nullptr, pointers.data(), lengths.data(), formats.data(), 0);
+    Result result(raw);
     const ExecStatusType status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        failOn(raw, action);
-    return Result(raw);
+        fail(raw, action);
+    return result;
 }
 
-void Session::failOn(pg_result* raw, const QString& action) const {
-    Result result(raw); // freed on the way out
+void Session::forEachRow(const QString& sql, const std::function<void(const Result& row)>& each,
+                         const QString& action) {
+    const QByteArray command = sql.toUtf8();
+    if (!PQsendQuery(connection_.get(), command.constData()) ||
+        !PQsetSingleRowMode(connection_.get()))
+        fail(nullptr, action);
+    // Every result is taken, even after a failure, so that the connection is ready again.
+    std::exception_ptr failure;
+    while (pg_result* raw = PQgetResult(connection_.get())) {
+        const Result result(raw);
+        if (failure)
+            continue;
+        try {
+            switch (PQresultStatus(raw)) {
+            case PGRES_SINGLE_TUPLE:
+                each(result);
+                break;
+            case PGRES_TUPLES_OK: // the end of the rows
+                break;
+            default:
+                fail(raw, action);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+            if (PQresultStatus(raw) == PGRES_SINGLE_TUPLE)
+                cancel();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void Session::cancel() {
+    struct CancelFreer {
+        void operator()(PGcancel* cancel) const { PQfreeCancel(cancel); }
+    };
+    const std::unique_ptr<PGcancel, CancelFreer> request(PQgetCancel(connection_.get()));
+    char error[256];
+    // A cancel that does not reach the server only means the remaining rows are read and
+    // dropped.
+    if (request)
+        (void)PQcancel(request.get(), error, int(sizeof error));
+}
+
+void Session::fail(const pg_result* raw, const QString& action) const {
     const char* state = raw ? PQresultErrorField(raw, PG_DIAG_SQLSTATE) : nullptr;
     const char* primary = raw ? PQresultErrorField(raw, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     QString sqlState = QString::fromLatin1(state ? state : "");

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 struct pg_conn;
@@ -51,6 +52,8 @@ public:
     // Rows the command inserted, updated or deleted.
     int affectedRows() const;
 
+    const pg_result* get() const { return result_; }
+
 private:
     pg_result* result_;
 };
@@ -71,11 +74,18 @@ public:
     Result execute(const QString& sql, const QList<QVariant>& values = {},
                    const QString& action = {});
 
+    // Runs a query and hands its rows to `each` one at a time as they arrive (a Result of one
+    // row), without holding the whole result. Throws ServerError on failure; an exception from
+    // `each` cancels the query and goes on up.
+    void forEachRow(const QString& sql, const std::function<void(const Result& row)>& each,
+                    const QString& action = {});
+
     // "user@host:port/database", for messages.
     QString server() const { return server_; }
 
 private:
-    [[noreturn]] void failOn(pg_result* result, const QString& action) const;
+    [[noreturn]] void fail(const pg_result* result, const QString& action) const;
+    void cancel();
 
     struct Closer {
         void operator()(pg_conn* connection) const;
