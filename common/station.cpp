@@ -14,6 +14,8 @@ const QList<InstallCopy>& installCopies() {
     return copies;
 }
 
-QString databasePassword() { return QString::fromUtf8(build::kDatabasePassword); }
+QString databasePassword() {
+    return QString::fromUtf8(build::kDatabasePassword);
+}
 
 } // namespace sondix

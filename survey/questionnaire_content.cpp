@@ -371,12 +371,13 @@ QList<Page> pages() {
 }
 
 QStringList keys() {
-    QStringList result{"Planta", "Turno", "Clasificacion", "Departamento"};
+    QStringList result{QStringLiteral("Planta"), QStringLiteral("Turno"),
+                       QStringLiteral("Clasificacion"), QStringLiteral("Departamento")};
     for (int n = 1; n <= 82; ++n)
         result.append(QStringLiteral("P%1").arg(n));
     for (int n = 1; n <= 27; ++n)
         result.append(QStringLiteral("C%1").arg(n));
-    result.append({"Comentarios", "Comentarios2"});
+    result.append({QStringLiteral("Comentarios"), QStringLiteral("Comentarios2")});
     return result;
 }
 

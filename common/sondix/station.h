@@ -15,7 +15,8 @@ inline const QString kInstallerProgramName = QStringLiteral("SondixInstall.exe")
 // The station database, as the connection string names it.
 inline const QString kStationDatabasePath = QStringLiteral("C:\\VEXA_Encuesta\\DBEncuesta.mdb");
 // The concentrator file and the program, as the station names them ("c:" in lower case).
-inline const QString kStationConcentratorFile = QStringLiteral("c:\\VEXA_Encuesta\\concentrador.ini");
+inline const QString kStationConcentratorFile =
+    QStringLiteral("c:\\VEXA_Encuesta\\concentrador.ini");
 inline const QString kStationProgramPath = QStringLiteral("c:\\VEXA_Encuesta\\Sondix.exe");
 
 // The installer's sources, relative to its working folder, and their targets.

@@ -8,7 +8,8 @@
 namespace sondix::test {
 
 TempDataHome::TempDataHome()
-    : previous_(qgetenv("XDG_DATA_HOME")), hadPrevious_(qEnvironmentVariableIsSet("XDG_DATA_HOME")) {
+    : previous_(qgetenv("XDG_DATA_HOME")),
+      hadPrevious_(qEnvironmentVariableIsSet("XDG_DATA_HOME")) {
     EXPECT_TRUE(dir_.isValid());
     qputenv("XDG_DATA_HOME", dir_.path().toLocal8Bit());
     QDir().mkpath(driveC());
@@ -21,9 +22,13 @@ TempDataHome::~TempDataHome() {
         qunsetenv("XDG_DATA_HOME");
 }
 
-QString TempDataHome::driveC() const { return dir_.path() + QStringLiteral("/sondix/drive_c"); }
+QString TempDataHome::driveC() const {
+    return dir_.path() + QStringLiteral("/sondix/drive_c");
+}
 
-QString TempDataHome::stationFolder() const { return driveC() + QStringLiteral("/VEXA_Encuesta"); }
+QString TempDataHome::stationFolder() const {
+    return driveC() + QStringLiteral("/VEXA_Encuesta");
+}
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -33,7 +33,8 @@ void processEvents();
 
 // Tests replace the boxes with a recorder so that no modal loop starts. Kind is "message",
 // "error" or "fatal". Pass an empty function to restore the real boxes.
-using BoxRecorder = std::function<void(const QString& kind, const QString& title, const QString& text)>;
+using BoxRecorder =
+    std::function<void(const QString& kind, const QString& title, const QString& text)>;
 void setBoxRecorderForTests(BoxRecorder recorder);
 
 } // namespace sondix::platform
