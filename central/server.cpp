@@ -164,7 +164,8 @@ Session::Session(const QString& uri, int timeoutSeconds) {
         throw ServerError(QStringLiteral("out of memory"), kUnableToConnect);
     server_ = serverOf(connection_.get());
     // The server's notices ("already exists, skipping") are for people at a prompt.
-    PQsetNoticeProcessor(connection_.get(), [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        connection_.get(), [](void*, const char*) {}, nullptr);
     if (PQstatus(connection_.get()) != CONNECTION_OK)
         throw ServerError(describe(clean(PQerrorMessage(connection_.get())), kUnableToConnect,
                                    QStringLiteral("connecting"), server_),
