@@ -54,4 +54,13 @@ QString mapPath(const QString& windowsPath) {
 #endif
 }
 
+bool isRelativePath(const QString& windowsPath) {
+    const QString& p = windowsPath;
+    if (p.startsWith(QLatin1Char('\\')) || p.startsWith(QLatin1Char('/')))
+        return false;
+    const bool drive = p.size() >= 3 && p.at(0).isLetter() && p.at(0).unicode() < 128 &&
+                       p.at(1) == QLatin1Char(':');
+    return !(drive && (p.at(2) == QLatin1Char('\\') || p.at(2) == QLatin1Char('/')));
+}
+
 } // namespace sondix::platform

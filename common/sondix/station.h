@@ -11,6 +11,8 @@ inline const QString kDatabaseFileName = QStringLiteral("DBEncuesta.mdb");
 inline const QString kConcentratorFileName = QStringLiteral("concentrador.ini");
 inline const QString kStationProgramName = QStringLiteral("Sondix.exe");
 inline const QString kInstallerProgramName = QStringLiteral("SondixInstall.exe");
+// The station's own log, beside its database: why forwardings failed.
+inline const QString kStationLogName = QStringLiteral("sondix.log");
 
 // The station database, as the connection string names it.
 inline const QString kStationDatabasePath = QStringLiteral("C:\\VEXA_Encuesta\\DBEncuesta.mdb");

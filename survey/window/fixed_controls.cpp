@@ -4,10 +4,8 @@
 #include "frm_encuesta.h"
 #include "station_fonts.h"
 
-#include "sondix/connection_strings.h"
 #include "sondix/platform/application.h"
 #include "sondix/platform/shell.h"
-#include "sondix/schema.h"
 #include "sondix/station.h"
 
 #include <QCoreApplication>
@@ -50,13 +48,7 @@ TFrmEncuesta::TFrmEncuesta(QWidget* parent) : QWidget(parent, Qt::FramelessWindo
     setObjectName(QStringLiteral("FrmEncuesta"));
 
     // The station database opens while the window is created; without it there is no window.
-    cnn.setConnectionString(localConnectionString());
-    cnn.open();
-    QDatos.setConnection(&cnn);
-    QDatos.setSql(QStringLiteral("select * from ") + schema::kResponses);
-    QConse.setConnection(&cnn);
-    QConse.setSql(QStringLiteral("select * from ") + schema::kCounter);
-    CnnConcentrador.setCommandTimeout(kConcentratorCommandTimeout);
+    save_ = std::make_unique<StationSave>();
 
     setWindowTitle(QStringLiteral("FrmEncuesta"));
     setWindowIcon(QIcon(QStringLiteral(":/art/icono.png")));
@@ -172,11 +164,6 @@ void TFrmEncuesta::BitBtn1Click() {
     // whichever copy is running, and end this one. Whether the start worked is not looked at.
     platform::shellOpen(kStationProgramPath);
     QCoreApplication::quit();
-}
-
-void TFrmEncuesta::progressStep() {
-    Pb->setValue(Pb->value() + 1);
-    platform::processEvents();
 }
 
 } // namespace sondix::survey

@@ -2,8 +2,8 @@
 // FrmEncuesta: the station's one window. It shows the questionnaire one page at a time, walks the
 // respondent through it with the next control (Image2), stores the response and, on "Salir",
 // starts a fresh copy of the program for the next respondent.
-#include "sondix/platform/database.h"
 #include "sondix/survey/model.h"
+#include "sondix/survey/station_save.h"
 
 #include <QHash>
 #include <QPixmap>
@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 
 class QFrame;
 class QLabel;
@@ -35,9 +36,6 @@ public:
 
     // One respondent's selections and comments.
     const Model& model() const { return model_; }
-
-    // Adds 1 to the saving page's gauge and lets the window process every pending event.
-    void progressStep();
 
     // Event handlers.
     void FormCreate();
@@ -81,7 +79,8 @@ private:
     void leavePage(QFrame* page, QFrame* next);
     void closeQuestionnaire();
 
-    // save.cpp: stores the response and forwards it to the concentrator.
+    // save.cpp: stores the response and forwards it to the concentrator while the saving page
+    // stays painted.
     void GuardarDatos();
 
     // Fixed controls.
@@ -122,11 +121,8 @@ private:
     QPlainTextEdit* Memo2 = nullptr; // never visible: holds the concentrator file's lines
     QPlainTextEdit* Memo3 = nullptr;
 
-    // Data components.
-    platform::Connection cnn;
-    platform::Query QDatos;
-    platform::Query QConse;
-    platform::Connection CnnConcentrador;
+    // The save, with the station database it opens while the window is created.
+    std::unique_ptr<StationSave> save_;
 
     // The five faces of the scale headers by number, decoded once for all pages.
     std::array<QPixmap, 6> faces_;

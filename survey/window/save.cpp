@@ -1,80 +1,52 @@
-// The save: numbers the response, stores it as one row of the station database while the gauge
-// advances, then forwards a copy of the stored row to the concentrator.
+// The save as the window runs it: the saving page and its gauge stay on screen while the
+// station's save (survey/station_save) stores and forwards the response on a thread of its own.
 #include "frm_encuesta.h"
 
-#include "sondix/connection_strings.h"
 #include "sondix/platform/application.h"
-#include "sondix/platform/files.h"
-#include "sondix/station.h"
-#include "sondix/survey/encoding.h"
-#include "sondix/survey/response.h"
 
+#include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <exception>
+#include <thread>
 
 namespace sondix::survey {
 
-namespace {
-
-// The encoding writes straight into the pending row of QDatos; each progress step moves the
-// gauge and lets the window repaint.
-class PendingRow : public RowWriter {
-public:
-    PendingRow(platform::Query& query, TFrmEncuesta& window) : query_(query), window_(window) {}
-    void setInteger(const QString& column, int value) override { query_.setField(column, value); }
-    void setText(const QString& column, const QString& value) override {
-        query_.setField(column, value);
-    }
-    void progressStep() override { window_.progressStep(); }
-
-private:
-    platform::Query& query_;
-    TFrmEncuesta& window_;
-};
-
-} // namespace
-
 void TFrmEncuesta::GuardarDatos() {
-    // Nothing before the forwarding is guarded: an error here reaches the standard error box and
-    // the saving page stays.
-    QDatos.open();
-    QConse.close();
-    QConse.open(); // the counter row read fresh
-    Pb->setMaximum(QDatos.fieldCount());
-    Pb->setValue(0);
+    // The database work runs off the window's thread, so the window keeps painting the saving
+    // page even while the concentrator is locked (up to its 200-second time-out). The gauge moves
+    // with every progress step of the save; input still reaches the window, where nothing on the
+    // saving page reacts to it.
+    StationSave::Outcome outcome;
+    std::exception_ptr failure;
+    QEventLoop waiting;
+    std::thread worker([&] {
+        try {
+            outcome = save_->save(model_, [this](int position, int maximum) {
+                QMetaObject::invokeMethod(
+                    Pb,
+                    [this, position, maximum] {
+                        Pb->setMaximum(maximum);
+                        Pb->setValue(position);
+                    },
+                    Qt::QueuedConnection);
+            });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Posted after every progress step, so the gauge shows the last one when the wait ends.
+        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    waiting.exec();
+    worker.join();
 
-    QDatos.append();
-    QDatos.setField(QStringLiteral("Id"), QConse.asText(QStringLiteral("Equipo")) +
-                                              QConse.asText(QStringLiteral("Consecutivo")));
-
-    // The counter is stored before the row: a save that fails from here on leaves a gap in the
-    // numbers, never two rows with one Id. It is computed in 64 bits so that a counter at the top
-    // of its range is refused by the database instead of wrapping round to a negative number.
-    QConse.edit();
-    QConse.setField(QStringLiteral("Consecutivo"),
-                    qlonglong(QConse.asInteger(QStringLiteral("Consecutivo"))) + 1);
-    QConse.post();
-    progressStep();
-
-    PendingRow row(QDatos, *this);
-    encode(model_, row);
-    QDatos.post();
-
-    if (!platform::fileExists(kStationConcentratorFile))
-        return; // no concentrator file: the station keeps its rows to itself
-    const QStringList lines = platform::readTextLines(kStationConcentratorFile);
-    Memo2->setPlainText(lines.join(QLatin1Char('\n')));
-    CnnConcentrador.close();
-    CnnConcentrador.setConnectionString(concentratorConnectionString(lines.value(0)));
-
-    try {
-        CnnConcentrador.open();
-        CnnConcentrador.execute(insertCommand(), forwardedForm(QDatos).values());
-        CnnConcentrador.close();
-        QDatos.close();
-    } catch (const std::exception&) {
-        // The row stays in the station database; the respondent goes on to the thanks page.
-        CnnConcentrador.close();
+    // An error before the forwarding goes on to the standard error box; the saving page stays.
+    if (failure)
+        std::rethrow_exception(failure);
+    if (outcome.forwarding != StationSave::Forwarding::NoConcentratorFile)
+        Memo2->setPlainText(outcome.concentratorFileLines.join(QLatin1Char('\n')));
+    if (outcome.forwarding == StationSave::Forwarding::Failed) {
+        // The row stays on the station; the respondent goes on to the thanks page.
         platform::showMessage(QStringLiteral(
             "No se pudieron enviar los datos al concentrador, por favor reportalo al facilitador"));
     }

@@ -60,3 +60,25 @@ TEST(PathMapping, UnsetOrEmptyDataHomeMeansLocalShare) {
     qputenv("XDG_DATA_HOME", QByteArray());
     EXPECT_EQ(mapPath(QStringLiteral(R"(C:\VEXA_Encuesta)")), expected);
 }
+
+// What names a place by itself and what depends on the working folder.
+TEST(PathMapping, RelativePathsAreTold) {
+    const std::pair<const char*, bool> cases[] = {
+        {R"(C:\VEXA_Encuesta\)", false},
+        {"c:/datos/", false},
+        {R"(\\servidor\encuestas\)", false},
+        {R"(\VEXA_Concentrador\)", false},
+        {"/srv/encuesta/", false},
+        {"", true},
+        {"   ", true},
+        {R"( \\servidor\encuestas\)", true},
+        {R"(.\)", true},
+        {R"(..\compartida\)", true},
+        {"encuestas", true},
+        {"C:", true},
+        {"c:datos", true},
+        {R"(1:\x\)", true},
+    };
+    for (const auto& [path, relative] : cases)
+        EXPECT_EQ(sondix::platform::isRelativePath(QString::fromUtf8(path)), relative) << path;
+}

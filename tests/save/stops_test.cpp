@@ -5,9 +5,13 @@
 #include "sondix/platform/paths.h"
 #include "sondix/station.h"
 
+#include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QProcess>
 #include <QProgressBar>
+#include <QRegularExpression>
+#include <QTimer>
 
 namespace sondix::test {
 
@@ -25,6 +29,13 @@ enum class Fault {
     NoFinalBackslash,    // ... as "encuestasDBEncuesta.mdb"
     WrongPassword,       // ... with the station's password
     ExtraColumn,         // the insert is refused: 117 columns for 116 values
+    // Lines that would make the station its own concentrator, all started from the station
+    // folder: without the refusal each stores the row a second time in the station database.
+    EmptyLine,     // "" + "DBEncuesta.mdb" in the working folder
+    BlankLine,     // "  " likewise
+    RelativeLine,  // ".\"
+    StationFolder, // "C:\VEXA_Encuesta\"
+    StationAlias,  // a folder of the share that is a link to the station folder
 };
 
 struct StopCase {
@@ -36,6 +47,7 @@ struct StopCase {
     int counter;     // Consecutivo afterwards (it starts at 15)
     int stationRows; // rows in the station database
     int concentratorRows;
+    QString cause = {}; // a part of the line sondix.log keeps for a failed forwarding
 };
 
 void PrintTo(const StopCase& c, std::ostream* os) {
@@ -44,6 +56,12 @@ void PrintTo(const StopCase& c, std::ostream* os) {
 
 class StopTest : public SaveTest, public ::testing::WithParamInterface<StopCase> {
 protected:
+    void TearDown() override {
+        QDir::setCurrent(workingFolder_);
+        SaveTest::TearDown();
+    }
+    const QString workingFolder_ = QDir::currentPath();
+
     void makeFault(Fault fault) {
         switch (fault) {
         case Fault::None:
@@ -62,6 +80,10 @@ protected:
         case Fault::ExtraColumn:
             makeConcentrator({}, responseTableWith(responseColumns() << QStringLiteral("Extra")));
             break;
+        default:
+            makeConcentrator();
+            ASSERT_TRUE(QDir::setCurrent(home_.stationFolder()));
+            break;
         }
         switch (fault) {
         case Fault::NoConcentratorFile:
@@ -77,6 +99,23 @@ protected:
             break;
         case Fault::NoFinalBackslash:
             writeConcentratorFile(QStringLiteral("\\\\fileserver\\encuestas"));
+            break;
+        case Fault::EmptyLine:
+            writeConcentratorFile(QString());
+            break;
+        case Fault::BlankLine:
+            writeConcentratorFile(QStringLiteral("  "));
+            break;
+        case Fault::RelativeLine:
+            writeConcentratorFile(QStringLiteral(".\\"));
+            break;
+        case Fault::StationFolder:
+            writeConcentratorFile(QStringLiteral("C:\\VEXA_Encuesta\\"));
+            break;
+        case Fault::StationAlias:
+            ASSERT_TRUE(QFile::link(home_.stationFolder(),
+                                    platform::mapPath(QStringLiteral("\\\\fileserver\\estacion"))));
+            writeConcentratorFile(QStringLiteral("\\\\fileserver\\estacion\\"));
             break;
         default:
             writeConcentratorFile(concentratorFolder());
@@ -135,6 +174,26 @@ TEST_P(StopTest, LeavesWhatTheStepsBeforeItStored) {
         EXPECT_EQ(boxes_.size(), 1);
     }
 
+    // The cause of a failed forwarding is kept beside the station database, without the
+    // respondent's words or the password; nothing else is logged.
+    QFile log(home_.stationFolder() + QStringLiteral("/sondix.log"));
+    if (c.cause.isEmpty()) {
+        EXPECT_FALSE(log.exists());
+    } else {
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(log.readAll());
+        const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 1) << text.toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)"))
+                        .match(lines[0])
+                        .hasMatch())
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QString(c.cause).replace(QStringLiteral("%1"), home_.path())))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Buen ambiente")));
+        EXPECT_FALSE(text.contains(databasePassword()));
+    }
+
     EXPECT_EQ(counterNow(c.fault), c.counter);
     const QJsonArray station = stationRows();
     ASSERT_EQ(station.size(), c.stationRows);
@@ -150,32 +209,57 @@ TEST_P(StopTest, LeavesWhatTheStepsBeforeItStored) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stops, StopTest,
-    ::testing::Values(StopCase{"Forwarded", Fault::None, "", "", true, 16, 1, 1},
-                      StopCase{"NoConcentratorFile", Fault::NoConcentratorFile, "", "", true, 16, 1,
-                               0},
-                      StopCase{"CounterTableMissing", Fault::CounterTableRenamed, "error",
-                               "no such table: tbl_app_Consecutivo", false, 15, 0, 0},
-                      StopCase{"CounterPostRefused", Fault::CounterRefused, "error",
-                               "contador bloqueado", false, 15, 0, 0},
-                      StopCase{"RowPostRefused", Fault::RowRefused, "error", "respuesta rechazada",
-                               false, 16, 0, 0},
-                      StopCase{"ConcentratorFileUnreadable", Fault::UnreadableFile, "error",
-                               "concentrador.ini", false, 16, 1, 0},
-                      StopCase{"ConcentratorFolderMissing", Fault::FolderMissing, "message",
-                               kForwardFailed, true, 16, 1, 0},
-                      StopCase{"FirstLineWithoutBackslash", Fault::NoFinalBackslash, "message",
-                               kForwardFailed, true, 16, 1, 0},
-                      StopCase{"ConcentratorPasswordDiffers", Fault::WrongPassword, "message",
-                               kForwardFailed, true, 16, 1, 0},
-                      StopCase{"ConcentratorHas117Columns", Fault::ExtraColumn, "message",
-                               kForwardFailed, true, 16, 1, 0}),
+    ::testing::Values(
+        StopCase{"Forwarded", Fault::None, "", "", true, 16, 1, 1},
+        StopCase{"NoConcentratorFile", Fault::NoConcentratorFile, "", "", true, 16, 1, 0},
+        StopCase{"CounterTableMissing", Fault::CounterTableRenamed, "error",
+                 "no such table: tbl_app_Consecutivo", false, 15, 0, 0},
+        StopCase{"CounterPostRefused", Fault::CounterRefused, "error", "contador bloqueado", false,
+                 15, 0, 0},
+        StopCase{"RowPostRefused", Fault::RowRefused, "error", "respuesta rechazada", false, 16, 0,
+                 0},
+        StopCase{"ConcentratorFileUnreadable", Fault::UnreadableFile, "error", "concentrador.ini",
+                 false, 16, 1, 0},
+        StopCase{"ConcentratorFolderMissing", Fault::FolderMissing, "message", kForwardFailed, true,
+                 16, 1, 0,
+                 "file not found (opening on %1/sondix/unc/fileserver/nadie/DBEncuesta.mdb)"},
+        StopCase{"FirstLineWithoutBackslash", Fault::NoFinalBackslash, "message", kForwardFailed,
+                 true, 16, 1, 0, "file not found"},
+        StopCase{"ConcentratorPasswordDiffers", Fault::WrongPassword, "message", kForwardFailed,
+                 true, 16, 1, 0, "not a valid password"},
+        StopCase{"ConcentratorHas117Columns", Fault::ExtraColumn, "message", kForwardFailed, true,
+                 16, 1, 0, "117 columns but 116 values"},
+        StopCase{"EmptyLineIsRefused", Fault::EmptyLine, "message", kForwardFailed, true, 16, 1, 0,
+                 "empty or relative"},
+        StopCase{"BlankLineIsRefused", Fault::BlankLine, "message", kForwardFailed, true, 16, 1, 0,
+                 "empty or relative"},
+        StopCase{"RelativeLineIsRefused", Fault::RelativeLine, "message", kForwardFailed, true, 16,
+                 1, 0, "empty or relative"},
+        StopCase{"StationFolderIsRefused", Fault::StationFolder, "message", kForwardFailed, true,
+                 16, 1, 0, "is the station's own database"},
+        StopCase{"LinkToStationFolderIsRefused", Fault::StationAlias, "message", kForwardFailed,
+                 true, 16, 1, 0, "is the station's own database"}),
     [](const ::testing::TestParamInfo<StopCase>& param) { return std::string(param.param.name); });
 
 // Another process holds the concentrator locked while the station forwards, and releases it
 // after a moment, far inside the concentrator's 200-second command time-out: the insert waits
 // and lands after the holder's own row. An exclusive lock stops even the open's first read; a
 // writer in the middle of its transaction lets the open through and holds up the insert.
+// Meanwhile the window keeps painting the saving page, with the gauge at its last step.
 class LockTest : public SaveTest, public ::testing::WithParamInterface<const char*> {};
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 TEST_P(LockTest, InsertWaitsForTheLockAndLands) {
     makeConcentrator();
@@ -193,9 +277,33 @@ TEST_P(LockTest, InsertWaitsForTheLockAndLands) {
     ASSERT_TRUE(holder.waitForReadyRead(30000));
     ASSERT_EQ(holder.readAllStandardOutput().trimmed(), QByteArray("locked"));
 
+    // While the gauge stands at its last step the save is on the database alone: the page is
+    // asked to repaint every 20 ms and must be painted through the wait.
+    QWidget* text = find("Label346");
+    auto* gauge = find<QProgressBar>("Pb");
+    PaintCounter counter;
+    text->installEventFilter(&counter);
+    int asked = 0;
+    int paintsAtFirstAsk = -1;
+    QTimer repaint;
+    repaint.setInterval(20);
+    QObject::connect(&repaint, &QTimer::timeout, [&] {
+        if (respondent().visiblePage() == QStringLiteral("Panel1") && gauge->value() == 73) {
+            if (paintsAtFirstAsk < 0)
+                paintsAtFirstAsk = counter.paints;
+            ++asked;
+            text->update();
+        }
+    });
+    repaint.start();
     respond();
+    repaint.stop();
+    text->removeEventFilter(&counter);
+    EXPECT_GE(asked, 10) << "the window stopped handling events while the save waited";
+    EXPECT_GE(counter.paints - paintsAtFirstAsk, 10);
 
-    ASSERT_TRUE(holder.waitForFinished(30000));
+    // The window runs its event loop while the save waits, so the holder may be seen ending then.
+    ASSERT_TRUE(holder.state() == QProcess::NotRunning || holder.waitForFinished(30000));
     EXPECT_EQ(holder.exitCode(), 0) << holder.readAllStandardError().toStdString();
     EXPECT_TRUE(boxes_.isEmpty()) << boxes_.value(0).text.toStdString();
     EXPECT_EQ(respondent().visiblePage(), QStringLiteral("p20"));

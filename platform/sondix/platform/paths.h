@@ -11,6 +11,11 @@ namespace sondix::platform {
 
 QString mapPath(const QString& windowsPath);
 
+// True for a path that names no place by itself: empty, "file", " \\srv\x", ".\dir", "C:dir"
+// (relative to drive C's current folder). A drive with its root ("C:\dir"), a UNC path, a rooted
+// "\dir" and a POSIX "/dir" are not relative.
+bool isRelativePath(const QString& windowsPath);
+
 // The folder that stands for a drive letter ("c" or "C" -> .../drive_c).
 QString driveFolder(QChar driveLetter);
 

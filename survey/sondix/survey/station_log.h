@@ -1,0 +1,29 @@
+#pragma once
+// sondix.log, beside the station database: why a forwarding failed, for whoever looks after the
+// station. The respondent only ever sees the designed message. One line per failure: the time,
+// the engine's code and message, the file. Never an answer, a comment or the password.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <exception>
+
+namespace sondix::survey {
+
+// Above this size the log moves aside to sondix.log.1 (replacing the older one) before the next
+// line is written, so a station keeps at most about twice this much.
+inline constexpr qint64 kStationLogLimit = 64 * 1024;
+
+// The log file as this system names it.
+QString stationLogFile();
+
+// Appends one line to the log, rotating it first when it has grown past the limit. Never
+// throws: a log that cannot be written is left out, and the save goes on as designed.
+void appendToStationLog(const QString& line, qint64 limit = kStationLogLimit);
+
+// The line for a failed forwarding: the time with its offset, then the cause (the engine's code
+// when it has one, its message, what was done on which file). Every text in `secrets` (the
+// password, the response's comments) is blanked out of it, and so are line breaks.
+QString forwardingFailureLine(const QDateTime& when, const std::exception& cause,
+                              const QStringList& secrets);
+
+} // namespace sondix::survey

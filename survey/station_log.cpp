@@ -1,0 +1,51 @@
+#include "sondix/survey/station_log.h"
+
+#include "sondix/platform/error.h"
+#include "sondix/platform/paths.h"
+#include "sondix/station.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace sondix::survey {
+
+namespace {
+
+const QString kHidden = QStringLiteral("***");
+
+} // namespace
+
+QString stationLogFile() {
+    return platform::mapPath(kStationFolder + QLatin1Char('\\') + kStationLogName);
+}
+
+void appendToStationLog(const QString& line, qint64 limit) {
+    const QString file = stationLogFile();
+    const QByteArray bytes = line.toUtf8() + '\n';
+    const QFileInfo info(file);
+    if (info.exists() && info.size() + bytes.size() > limit) {
+        const QString older = file + QStringLiteral(".1");
+        (void)QFile::remove(older);
+        (void)QFile::rename(file, older);
+    }
+    QFile log(file);
+    // Append mode: two station processes overlapping at the relaunch each add whole lines.
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    (void)log.write(bytes);
+}
+
+QString forwardingFailureLine(const QDateTime& when, const std::exception& cause,
+                              const QStringList& secrets) {
+    QString text = QString::fromUtf8(cause.what());
+    for (const QString& secret : secrets) {
+        if (!secret.isEmpty())
+            text.replace(secret, kHidden);
+    }
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODate) +
+           QStringLiteral(" No se pudo enviar al concentrador: ") + text;
+}
+
+} // namespace sondix::survey
