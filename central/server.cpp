@@ -53,8 +53,9 @@ struct OptionsFreer {
     void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
 };
 
-// Refuses a URI that libpq cannot read or that holds a password.
-void checkUri(const QString& uri) {
+// Refuses a URI that libpq cannot read or that holds a password; returns its "options" (the
+// server settings it asks for), empty when none.
+QByteArray checkUri(const QString& uri) {
     const QString refused = QStringLiteral(
         "the server URI holds a password; give it in the password file (~/.pgpass or "
         "PGPASSFILE) instead");
@@ -70,9 +71,16 @@ void checkUri(const QString& uri) {
         throw ServerError(QStringLiteral("malformed server URI: ") + libpqMessage,
                           kUnableToConnect);
     }
-    for (const PQconninfoOption* option = options.get(); option->keyword; ++option)
-        if (qstrcmp(option->keyword, "password") == 0 && option->val && option->val[0])
+    QByteArray serverOptions;
+    for (const PQconninfoOption* option = options.get(); option->keyword; ++option) {
+        if (!option->val || !option->val[0])
+            continue;
+        if (qstrcmp(option->keyword, "password") == 0)
             throw ServerError(refused, kUnableToConnect);
+        if (qstrcmp(option->keyword, "options") == 0)
+            serverOptions = option->val;
+    }
+    return serverOptions;
 }
 
 QString serverOf(const pg_conn* connection) {
@@ -142,23 +150,22 @@ void Session::Closer::operator()(pg_conn* connection) const {
 Session::Session(const QString& uri, int timeoutSeconds) {
     if (!isServerUri(uri))
         throw ServerError(QStringLiteral("not a server URI (postgresql://...)"), kUnableToConnect);
-    checkUri(uri);
+    const QByteArray uriOptions = checkUri(uri);
 
     const QByteArray seconds = QByteArray::number(timeoutSeconds);
     const QByteArray milliseconds = QByteArray::number(qint64(timeoutSeconds) * 1000);
     const QByteArray uriText = uri.toUtf8();
-    // Our defaults come before the URI, which may set them itself; the encoding comes after,
-    // because every text we send is UTF-8.
+    // The statement time-out travels with the connection request, so that it costs no round
+    // trip; the URI's own server options follow it and so may set it too.
+    const QByteArray serverOptions = "-c statement_timeout=" + milliseconds +
+                                     (uriOptions.isEmpty() ? QByteArray() : " " + uriOptions);
+    // Our defaults come before the URI, which may set them itself; what must hold whatever the
+    // URI says comes after: every text we send is UTF-8.
     const char* const keywords[] = {
-        "connect_timeout", "tcp_user_timeout", "keepalives", "application_name",
-        "dbname",          "client_encoding",  nullptr};
-    const char* const values[] = {seconds.constData(),
-                                  milliseconds.constData(),
-                                  "1",
-                                  "sondix",
-                                  uriText.constData(),
-                                  "UTF8",
-                                  nullptr};
+        "connect_timeout", "tcp_user_timeout", "keepalives",      "application_name",
+        "dbname",          "options",          "client_encoding", nullptr};
+    const char* const values[] = {seconds.constData(), milliseconds.constData(),  "1",    "sondix",
+                                  uriText.constData(), serverOptions.constData(), "UTF8", nullptr};
     connection_.reset(PQconnectdbParams(keywords, values, 1));
     if (!connection_)
         throw ServerError(QStringLiteral("out of memory"), kUnableToConnect);
@@ -170,8 +177,6 @@ Session::Session(const QString& uri, int timeoutSeconds) {
         throw ServerError(describe(clean(PQerrorMessage(connection_.get())), kUnableToConnect,
                                    QStringLiteral("connecting"), server_),
                           kUnableToConnect);
-    execute(QStringLiteral("SET statement_timeout = %1").arg(qint64(timeoutSeconds) * 1000), {},
-            QStringLiteral("setting the statement time-out"));
 }
 
 Session::~Session() = default;

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <optional>
 
 namespace sondix::central {
 
@@ -40,16 +41,15 @@ QString insertStatement(int rows, bool returning) {
 
 class ServerConcentrator final : public Concentrator {
 public:
-    ServerConcentrator(const QString& uri, int timeoutSeconds) : session_(uri, timeoutSeconds) {
-        mayRead_ = session_
-                       .execute(QStringLiteral("SELECT has_table_privilege($1, 'SELECT')"),
-                                {schema::kResponses}, QStringLiteral("checking the rights"))
-                       .text(0, 0) == QStringLiteral("t");
-    }
+    ServerConcentrator(const QString& uri, int timeoutSeconds) : session_(uri, timeoutSeconds) {}
 
     QString name() const override { return session_.server(); }
 
     Outcome insertMissing(const QList<Response>& responses, bool dryRun) override {
+        // A station's save (one statement's worth, nothing to read back) is one statement, which
+        // is a transaction of its own: one round trip after the connection.
+        if (!mayRead() && !dryRun && responses.size() <= kRowsPerInsert)
+            return insertAll(responses);
         for (int attempt = 1;; ++attempt) {
             try {
                 Transaction transaction(session_);
@@ -67,6 +67,16 @@ public:
     }
 
 private:
+    // Whether this login may read the table (asked once): then the Id clashes are counted.
+    bool mayRead() {
+        if (!mayRead_)
+            mayRead_ = session_
+                           .execute(QStringLiteral("SELECT has_table_privilege($1, 'SELECT')"),
+                                    {schema::kResponses}, QStringLiteral("checking the rights"))
+                           .text(0, 0) == QStringLiteral("t");
+        return *mayRead_;
+    }
+
     Outcome insertAll(const QList<Response>& responses) {
         Outcome outcome;
         QSet<QString> heldIds;
@@ -80,12 +90,12 @@ private:
                 values.append(response.values());
                 values.append(digests.last());
             }
-            if (mayRead_)
+            if (mayRead())
                 heldIds.unite(idsHeld(chunk));
             const Result inserted =
-                session_.execute(insertStatement(int(chunk.size()), mayRead_), values,
+                session_.execute(insertStatement(int(chunk.size()), mayRead()), values,
                                  QStringLiteral("inserting %1 responses").arg(chunk.size()));
-            if (!mayRead_) {
+            if (!mayRead()) {
                 outcome.added += inserted.affectedRows();
                 outcome.alreadyThere += int(chunk.size()) - inserted.affectedRows();
                 continue;
@@ -138,7 +148,7 @@ private:
     }
 
     Session session_;
-    bool mayRead_ = false;
+    std::optional<bool> mayRead_;
 };
 
 int integerOf(const Result& row, int column) {

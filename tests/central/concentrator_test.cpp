@@ -123,12 +123,13 @@ TEST_F(ServerConcentratorTest, AFailingStatementLeavesNothingInserted) {
         EXPECT_EQ(e.sqlState(), QStringLiteral("22001")) << e.message().toStdString();
     }
     EXPECT_EQ(count(), QStringLiteral("0"));
-    // A database without our table is refused as the concentrator opens.
+    // A database without our table refuses the insert.
     server().createDatabase(database() + QStringLiteral("_vacia"));
+    const auto empty = central::openConcentrator(
+        server().uri(login(central::kStationRole), database() + QStringLiteral("_vacia")));
     try {
-        central::openConcentrator(
-            server().uri(login(central::kStationRole), database() + QStringLiteral("_vacia")));
-        ADD_FAILURE() << "a database without the table was taken";
+        empty->insertMissing({sampleResponse(3, 1)});
+        ADD_FAILURE() << "a database without the table took the response";
     } catch (const central::ServerError& e) {
         EXPECT_EQ(e.sqlState(), QStringLiteral("42P01")) << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("tbl_app_datos")));

@@ -62,8 +62,8 @@ class Session {
 public:
     // Connects as the URI says. `timeoutSeconds` bounds the connection attempt
     // (connect_timeout), every statement on the server (statement_timeout, lock waits
-    // included) and an unanswered network (tcp_user_timeout); the URI may set the connection
-    // ones itself. A URI holding a password is refused.
+    // included) and an unanswered network (tcp_user_timeout); the URI may set each of them
+    // itself. A URI holding a password is refused.
     Session(const QString& uri, int timeoutSeconds);
     ~Session();
     Session(const Session&) = delete;
