@@ -62,11 +62,15 @@ QString concentratorDataSource(const QString& concentratorFileLine1) {
 }
 
 QString concentratorConnectionString(const QString& concentratorFileLine1) {
+    return fileConnectionString(concentratorDataSource(concentratorFileLine1));
+}
+
+QString fileConnectionString(const QString& databaseFile) {
     return join({
         {"Provider", QStringLiteral("Microsoft.Jet.OLEDB.4.0")},
         {"Password", kEmpty},
         {"User ID", QStringLiteral("Admin")},
-        {"Data Source", quoted(concentratorDataSource(concentratorFileLine1))},
+        {"Data Source", quoted(databaseFile)},
         {"Mode", QStringLiteral("Share Deny None")},
         {"Extended Properties", kEmpty},
         {"Jet OLEDB:System database", kEmpty},

@@ -15,6 +15,10 @@ QString concentratorDataSource(const QString& concentratorFileLine1);
 // The string the station gives CnnConcentrador before each forwarding: 19 items.
 QString concentratorConnectionString(const QString& concentratorFileLine1);
 
+// The concentrator's 19 items with any database file as the data source: how our tools open a
+// station database copied elsewhere (a USB stick, a folder of copies).
+QString fileConnectionString(const QString& databaseFile);
+
 // CnnConcentrador's command time-out, in seconds.
 inline constexpr int kConcentratorCommandTimeout = 200;
 

@@ -1,0 +1,132 @@
+#include "sondix/collect/collection.h"
+#include "sondix/connection_strings.h"
+#include "sondix/platform/database.h"
+#include "sondix/platform/error.h"
+#include "sondix/platform/statements.h"
+
+#include <QFileInfo>
+
+namespace sondix::collect {
+
+namespace {
+
+// The kind of a source's failure, as the facilitator can act on it.
+QString kindOf(const platform::DatabaseError& e) {
+    if (e.isWrongPassword())
+        return QStringLiteral("other password");
+    if (e.isNotOurs())
+        return QStringLiteral("not a database of this system");
+    if (e.isCorrupt())
+        return QStringLiteral("corrupt");
+    if (e.isBusy())
+        return QStringLiteral("locked");
+    return QStringLiteral("cannot be read");
+}
+
+bool isConcentrator(const QString& file, const survey::Concentrator& concentrator) {
+    const QString source = QFileInfo(file).canonicalFilePath();
+    return !source.isEmpty() && source == QFileInfo(concentrator.name()).canonicalFilePath();
+}
+
+// Reads every response of the source, once its pages have been checked: a damaged page that
+// happens to decode must not pass for answers.
+QList<survey::Response> readSource(const QString& file, int commandTimeoutSeconds,
+                                   QString& damage) {
+    platform::Connection source(fileConnectionString(file));
+    source.setCommandTimeout(commandTimeoutSeconds);
+    source.open();
+    {
+        platform::Rows check(source, QStringLiteral("PRAGMA quick_check"));
+        if (check.next() && check.asText(0) != QStringLiteral("ok")) {
+            damage = check.asText(0);
+            return {};
+        }
+    }
+    return survey::readResponses(source);
+}
+
+} // namespace
+
+SourceResult collectSource(survey::Concentrator& concentrator, const QString& file, bool dryRun,
+                           int commandTimeoutSeconds) {
+    SourceResult result;
+    result.file = file;
+    if (isConcentrator(file, concentrator)) {
+        result.state = SourceResult::State::IsConcentrator;
+        return result;
+    }
+    QList<survey::Response> responses;
+    try {
+        QString damage;
+        responses = readSource(file, commandTimeoutSeconds, damage);
+        if (!damage.isEmpty()) {
+            result.state = SourceResult::State::Skipped;
+            result.reason = QStringLiteral("corrupt: %1").arg(damage);
+            return result;
+        }
+    } catch (const platform::DatabaseError& e) {
+        result.state = SourceResult::State::Skipped;
+        result.reason = kindOf(e) + QStringLiteral(": ") + e.message();
+        return result;
+    } catch (const platform::Error& e) {
+        result.state = SourceResult::State::Skipped;
+        result.reason = QStringLiteral("cannot be read: ") + e.message();
+        return result;
+    }
+    result.read = static_cast<int>(responses.size());
+    try {
+        result.outcome = concentrator.insertMissing(responses, dryRun);
+    } catch (const platform::Error& e) {
+        result.state = SourceResult::State::Skipped;
+        const auto* database = dynamic_cast<const platform::DatabaseError*>(&e);
+        result.reason = QStringLiteral("the concentrator refused it") +
+                        (database && database->isBusy() ? QStringLiteral(" (locked)") : QString()) +
+                        QStringLiteral(": ") + e.message();
+    }
+    return result;
+}
+
+void Totals::add(const SourceResult& result) {
+    ++sources;
+    if (result.state == SourceResult::State::Skipped)
+        ++skipped;
+    read += result.read;
+    outcome.alreadyThere += result.outcome.alreadyThere;
+    outcome.added += result.outcome.added;
+    outcome.idClashes += result.outcome.idClashes;
+}
+
+namespace {
+
+QString counts(int read, const survey::Concentrator::Outcome& outcome, bool dryRun) {
+    return QStringLiteral("%1 read, %2 already there, %3 %4, %5 same Id with other contents")
+        .arg(read)
+        .arg(outcome.alreadyThere)
+        .arg(outcome.added)
+        .arg(dryRun ? QStringLiteral("to add") : QStringLiteral("added"))
+        .arg(outcome.idClashes);
+}
+
+} // namespace
+
+QString describe(const SourceResult& result, bool dryRun) {
+    switch (result.state) {
+    case SourceResult::State::Skipped:
+        return result.file + QStringLiteral(": skipped, ") + result.reason;
+    case SourceResult::State::IsConcentrator:
+        return result.file + QStringLiteral(": the concentrator itself, not read");
+    case SourceResult::State::Collected:
+        break;
+    }
+    return result.file + QStringLiteral(": ") + counts(result.read, result.outcome, dryRun);
+}
+
+QString describe(const Totals& totals, bool dryRun) {
+    return QStringLiteral("total: %1 sources, %2 skipped, ")
+               .arg(totals.sources)
+               .arg(totals.skipped) +
+           counts(totals.read, totals.outcome, dryRun) +
+           (dryRun ? QStringLiteral(" (dry run: nothing was changed)") : QString());
+}
+
+} // namespace sondix::collect

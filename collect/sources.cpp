@@ -1,0 +1,43 @@
+#include "sondix/collect/collection.h"
+#include "sondix/platform/paths.h"
+#include "sondix/station.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace sondix::collect {
+
+QStringList databaseFilesOf(const QString& sourceArgument) {
+    const QString mapped = platform::mapPath(sourceArgument);
+    const QFileInfo info(mapped);
+    if (!info.isDir())
+        return {mapped};
+    QStringList files;
+    QDirIterator it(mapped, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        if (it.fileName().compare(kDatabaseFileName, Qt::CaseInsensitive) == 0)
+            files.append(file);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::optional<QString> concentratorFolderOf(const QString& argument) {
+    const QFileInfo info(platform::mapPath(argument));
+    const QChar separator =
+        argument.contains(QLatin1Char('\\')) ? QLatin1Char('\\') : QLatin1Char('/');
+    const qsizetype cut =
+        std::max(argument.lastIndexOf(QLatin1Char('\\')), argument.lastIndexOf(QLatin1Char('/')));
+    const QString name = argument.mid(cut + 1);
+    if (!info.isDir() && name.compare(kDatabaseFileName, Qt::CaseInsensitive) == 0)
+        return cut < 0 ? QStringLiteral(".") + separator : argument.left(cut + 1);
+    if (info.exists() && !info.isDir())
+        return std::nullopt; // a file of another name
+    // A folder, or what should be one: opening the file in it reports what is missing.
+    return name.isEmpty() ? argument : argument + separator;
+}
+
+} // namespace sondix::collect
