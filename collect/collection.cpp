@@ -5,6 +5,7 @@
 #include "sondix/platform/statements.h"
 
 #include <QFileInfo>
+#include <QStringList>
 
 namespace sondix::collect {
 
@@ -36,9 +37,13 @@ QList<survey::Response> readSource(const QString& file, int commandTimeoutSecond
     source.setCommandTimeout(commandTimeoutSeconds);
     source.open();
     {
-        platform::Rows check(source, QStringLiteral("PRAGMA quick_check"));
-        if (check.next() && check.asText(0) != QStringLiteral("ok")) {
-            damage = check.asText(0);
+        // At most a few of the problems found, on one line.
+        platform::Rows check(source, QStringLiteral("PRAGMA quick_check(3)"));
+        QStringList problems;
+        while (check.next())
+            problems.append(check.asText(0).simplified());
+        if (problems != QStringList{QStringLiteral("ok")}) {
+            damage = problems.join(QStringLiteral("; "));
             return {};
         }
     }
