@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench -j "$(nproc)" --target sondix_bench_startup sondix_bench_save
+cmake --build build-bench -j "$(nproc)" --target sondix_bench_startup sondix_bench_save \
+    sondix_bench_collect sondix-collect
 
 if [ -z "${DISPLAY:-}" ]; then
     . scripts/xvfb.sh
@@ -16,3 +17,4 @@ export QT_QPA_PLATFORM=xcb
 
 build-bench/bench/sondix_bench_startup "${STARTUP_ROUNDS:-20}"
 build-bench/bench/sondix_bench_save "${SAVE_ROUNDS:-15}"
+build-bench/bench/sondix_bench_collect build-bench/tools/collect/sondix-collect "${COLLECT_ROUNDS:-3}"

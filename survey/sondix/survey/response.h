@@ -54,3 +54,6 @@ QList<Response> readResponses(platform::Connection& connection);
 QString insertCommand();
 
 } // namespace sondix::survey
+
+// Moved in memory as a whole when a list of responses grows.
+Q_DECLARE_TYPEINFO(sondix::survey::Response, Q_RELOCATABLE_TYPE);
