@@ -1,5 +1,7 @@
 // sondix-collect: adds to a concentrator every response of the given station databases that it
 // does not hold yet, exactly once, one transaction per station database. See README.
+#include "sondix/central/concentrator_opener.h"
+#include "sondix/central/server.h"
 #include "sondix/collect/collection.h"
 #include "sondix/platform/error.h"
 #include "sondix/platform/paths.h"
@@ -20,7 +22,8 @@ constexpr int kDefaultTimeoutSeconds = 30;
 
 const char* const kUsage =
     "usage: sondix-collect [--dry-run] [--timeout SECONDS] CONCENTRATOR SOURCE...\n"
-    "  CONCENTRATOR  the folder holding the concentrator's DBEncuesta.mdb, or that file\n"
+    "  CONCENTRATOR  the folder holding the concentrator's DBEncuesta.mdb, or that file, or a\n"
+    "                central server's URI (postgresql://...), as line 1 of concentrador.ini\n"
     "  SOURCE        a station database file, or a folder searched for DBEncuesta.mdb files\n"
     "  Paths may be written in Windows form (C:\\VEXA_Encuesta, \\\\server\\share) or POSIX form.\n"
     "  --dry-run     count what would be added, change nothing\n"
@@ -69,16 +72,19 @@ QString parse(const QStringList& args, Arguments& arguments) {
 }
 
 int run(const Arguments& arguments, QTextStream& out, QTextStream& err) {
-    const std::optional<QString> folder = collect::concentratorFolderOf(arguments.concentrator);
-    if (!folder) {
+    // A server URI as line 1 of concentrador.ini writes it, or a folder or its DBEncuesta.mdb.
+    const std::optional<QString> line = central::isServerUri(arguments.concentrator)
+                                            ? std::optional<QString>(arguments.concentrator)
+                                            : collect::concentratorFolderOf(arguments.concentrator);
+    if (!line) {
         err << "sondix-collect: " << arguments.concentrator
-            << " is neither a folder nor a DBEncuesta.mdb\n"
+            << " is neither a folder, a DBEncuesta.mdb nor a server URI\n"
             << kUsage;
         return kUsageError;
     }
     std::unique_ptr<survey::Concentrator> concentrator;
     try {
-        concentrator = survey::openFileConcentrator(*folder, arguments.timeoutSeconds);
+        concentrator = central::openConcentrator(*line, arguments.timeoutSeconds);
     } catch (const platform::Error& e) {
         err << "sondix-collect: the concentrator cannot be opened: " << e.message() << '\n';
         return kSomethingSkipped;
