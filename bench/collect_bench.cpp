@@ -147,8 +147,8 @@ int main(int argc, char** argv) {
         platform::Command insert(connection, survey::insertCommand());
         for (const QString& station : stations) {
             platform::Connection source(plainConnection(station));
-            survey::readResponses(
-                source, [&](const survey::Response& r) { insert.execute(r.values()); });
+            survey::readResponses(source,
+                                  [&](const survey::Response& r) { insert.execute(r.values()); });
         }
         connection.execute(QStringLiteral("COMMIT"));
     }
@@ -157,11 +157,12 @@ int main(int argc, char** argv) {
         QFile file(copyScript);
         if (!file.open(QIODevice::WriteOnly))
             die(QStringLiteral("cannot write ") + copyScript);
-        QTextStream(&file) << "PRAGMA synchronous = FULL;\nPRAGMA journal_mode = DELETE;\n"
-                           << "ATTACH " << sqlText(staging) << " AS staging;\n"
-                           << "BEGIN IMMEDIATE;\n"
-                           << "INSERT INTO main.tbl_app_datos SELECT * FROM staging.tbl_app_datos;\n"
-                           << "COMMIT;\n";
+        QTextStream(&file)
+            << "PRAGMA synchronous = FULL;\nPRAGMA journal_mode = DELETE;\n"
+            << "ATTACH " << sqlText(staging) << " AS staging;\n"
+            << "BEGIN IMMEDIATE;\n"
+            << "INSERT INTO main.tbl_app_datos SELECT * FROM staging.tbl_app_datos;\n"
+            << "COMMIT;\n";
     }
 
     QList<double> collectRates;
@@ -208,7 +209,8 @@ int main(int argc, char** argv) {
             rowCount(viaSqlite) != kConcentratorRows + total ||
             rowCount(viaCopy) != kConcentratorRows + total)
             die(QStringLiteral("a concentrator does not hold every row"));
-        std::fprintf(stderr, "round %d: collect %.2f s, sqlite3 script %.2f s, copy %.2f s, "
+        std::fprintf(stderr,
+                     "round %d: collect %.2f s, sqlite3 script %.2f s, copy %.2f s, "
                      "again %.2f s\n",
                      r + 1, collectSeconds, sqliteSeconds, copySeconds, againSeconds);
         copyRates.append(total / copySeconds);
@@ -225,10 +227,12 @@ int main(int argc, char** argv) {
         << kConcentratorRows << " rows, median of " << rounds << " runs\n";
     out << QStringLiteral("  sondix-collect                      %1 rows/s\n")
                .arg(viaCollect, 8, 'f', 0);
-    out << QStringLiteral("  sqlite3, one transaction of INSERTs %1 rows/s   collect x%2 its time\n")
+    out << QStringLiteral(
+               "  sqlite3, one transaction of INSERTs %1 rows/s   collect x%2 its time\n")
                .arg(viaSqlite, 8, 'f', 0)
                .arg(viaSqlite / viaCollect, 0, 'f', 2);
-    out << QStringLiteral("  sqlite3, one INSERT ... SELECT      %1 rows/s   collect x%2 its time\n")
+    out << QStringLiteral(
+               "  sqlite3, one INSERT ... SELECT      %1 rows/s   collect x%2 its time\n")
                .arg(viaCopy, 8, 'f', 0)
                .arg(viaCopy / viaCollect, 0, 'f', 2);
     out << QStringLiteral("  sondix-collect again, all there     %1 rows/s\n")
