@@ -1,0 +1,146 @@
+// The facilitator's tools against the server give what they give against a file concentrator
+// holding the same rows: sondix-collect adds and reports the same.
+#include "central_fixture.h"
+#include "sample.h"
+
+#include "sondix/central/server.h"
+#include "sondix/central/server_concentrator.h"
+#include "sondix/central/server_schema.h"
+#include "sondix/connection_strings.h"
+#include "sondix/platform/database.h"
+#include "sondix/platform/paths.h"
+#include "sondix/platform/statements.h"
+#include "sondix/platform/transaction.h"
+#include "sondix/schema.h"
+#include "sondix/station.h"
+#include "temp_env.h"
+
+#include <QDir>
+#include <QProcess>
+
+namespace sondix::test {
+
+namespace {
+
+using survey::Response;
+
+struct ToolRun {
+    int exitCode = -1;
+    QStringList lines;
+    QString errors;
+};
+
+ToolRun runTool(const QString& program, const QStringList& arguments) {
+    QProcess tool;
+    tool.start(program, arguments);
+    EXPECT_TRUE(tool.waitForFinished(120000));
+    ToolRun run;
+    run.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    run.lines = QString::fromUtf8(tool.readAllStandardOutput())
+                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    run.errors = QString::fromUtf8(tool.readAllStandardError());
+    return run;
+}
+
+// A station database holding these rows as stored.
+void makeStationFile(const QString& file, const QList<Response>& rows) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    platform::createDatabase(file, databasePassword(), schema::freshDatabaseStatements());
+    platform::Connection station(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;"
+                                                "Jet OLEDB:Database Password=%2")
+                                     .arg(file, databasePassword()));
+    platform::Transaction transaction(station);
+    {
+        platform::Command insert(station, survey::insertCommand());
+        for (const Response& row : rows)
+            insert.execute(row.values());
+    }
+    transaction.commit();
+}
+
+QList<Response> rowsOf(int machine, int first, int count) {
+    QList<Response> rows;
+    for (int n = first; n < first + count; ++n)
+        rows.append(sampleResponse(machine, n));
+    return rows;
+}
+
+class ToolsTest : public CentralTest {
+protected:
+    void SetUp() override {
+        CentralTest::SetUp();
+        makeSchema();
+        psql(QStringLiteral("CREATE ROLE facilitadores_%1 IN ROLE sondix_estacion, sondix_lector")
+                 .arg(database()));
+        facilitator_ = login(QStringLiteral("facilitadores_") + database());
+        ASSERT_TRUE(QDir().mkpath(platform::mapPath(share_)));
+        platform::createDatabase(platform::mapPath(share_) + kDatabaseFileName, databasePassword(),
+                                 schema::freshDatabaseStatements());
+    }
+
+    QList<Response> onServer() const {
+        central::Session session(adminUri(), 30);
+        QList<Response> rows;
+        central::readServerResponses(session, [&](const Response& row) { rows.append(row); });
+        return rows;
+    }
+    QList<Response> inFile() const {
+        platform::Connection cnn(concentratorConnectionString(share_));
+        return survey::readResponses(cnn);
+    }
+
+    TempDataHome home_;
+    const QString share_ = QStringLiteral(R"(\\srv\enc\)");
+    QString facilitator_;
+};
+
+TEST_F(ToolsTest, CollectAddsAndReportsAsIntoAFile) {
+    // Two workstations, one row of the first already forwarded, and a third station that was
+    // given the second's machine number.
+    const QString usb = home_.path() + QStringLiteral("/usb");
+    const QList<Response> m1 = rowsOf(1, 1, 4);
+    const QList<Response> m2 = rowsOf(2, 1, 3);
+    makeStationFile(usb + QStringLiteral("/M1/DBEncuesta.mdb"), m1);
+    makeStationFile(usb + QStringLiteral("/M2/DBEncuesta.mdb"), m2);
+    makeStationFile(usb + QStringLiteral("/M2bis/DBEncuesta.mdb"),
+                    {sampleResponse(2, 1, 3), sampleResponse(2, 9)});
+    {
+        platform::Connection file(concentratorConnectionString(share_));
+        file.execute(survey::insertCommand(), m1.at(2).values());
+        central::openServerConcentrator(uriOf(facilitator_))->insertMissing({m1.at(2)});
+    }
+
+    struct Pass {
+        QStringList options;
+        QString total;
+    };
+    const QList<Pass> passes = {
+        {{QStringLiteral("--dry-run")},
+         QStringLiteral("total: 3 sources, 0 skipped, 9 read, 1 already there, 8 to add, 0 same "
+                        "Id with other contents (dry run: nothing was changed)")},
+        {{},
+         QStringLiteral("total: 3 sources, 0 skipped, 9 read, 1 already there, 8 added, 1 same "
+                        "Id with other contents")},
+        {{},
+         QStringLiteral("total: 3 sources, 0 skipped, 9 read, 9 already there, 0 added, 0 same "
+                        "Id with other contents")},
+    };
+    // The dry run counts no clash: the rows it would add from the second station are not there
+    // when it looks at the third.
+    for (const Pass& pass : passes) {
+        const ToolRun intoFile =
+            runTool(QStringLiteral(SONDIX_COLLECT), pass.options + QStringList{share_, usb});
+        const ToolRun intoServer = runTool(QStringLiteral(SONDIX_COLLECT),
+                                           pass.options + QStringList{uriOf(facilitator_), usb});
+        EXPECT_EQ(intoFile.exitCode, 0) << intoFile.errors.toStdString();
+        EXPECT_EQ(intoServer.exitCode, 0) << intoServer.errors.toStdString();
+        EXPECT_EQ(intoServer.lines, intoFile.lines);
+        EXPECT_EQ(intoServer.lines.value(3), pass.total);
+        EXPECT_EQ(onServer(), inFile());
+    }
+    EXPECT_EQ(inFile().size(), 9);
+}
+
+} // namespace
+
+} // namespace sondix::test
