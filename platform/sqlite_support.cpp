@@ -65,11 +65,16 @@ void bindAll(const Context& context, sqlite3_stmt* statement, const QList<QVaria
         case QMetaType::UnknownType:
             rc = sqlite3_bind_null(statement, index);
             break;
+        // Each read in its own type: a conversion to another would go the slow, general way.
         case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
         case QMetaType::Short:
         case QMetaType::UShort:
+            rc = sqlite3_bind_int(statement, index, v.toInt());
+            break;
+        case QMetaType::UInt:
+            rc = sqlite3_bind_int64(statement, index, v.toUInt());
+            break;
+        case QMetaType::LongLong:
             rc = sqlite3_bind_int64(statement, index, v.toLongLong());
             break;
         case QMetaType::QString: {

@@ -102,6 +102,22 @@ int Rows::asInteger(int column) const {
     return integerValue(d->context, columnValue(statement, column), columnName(column));
 }
 
+bool Rows::equals(int column, qlonglong number) const {
+    d->requireRow(column);
+    sqlite3_stmt* statement = d->statement.get();
+    return sqlite3_column_type(statement, column) == SQLITE_INTEGER &&
+           sqlite3_column_int64(statement, column) == number;
+}
+
+bool Rows::equals(int column, const QString& text) const {
+    d->requireRow(column);
+    sqlite3_stmt* statement = d->statement.get();
+    if (sqlite3_column_type(statement, column) != SQLITE_TEXT)
+        return false;
+    const auto* stored = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return QString::fromUtf8(stored, sqlite3_column_bytes(statement, column)) == text;
+}
+
 struct Command::Impl {
     Context context;
     Statement statement;

@@ -16,21 +16,14 @@ namespace {
 // Whether a stored row (all its columns, by position) holds exactly this response, compared
 // as the insert would store it: text with text, integers with integers.
 bool holds(const platform::Rows& row, const Response& response) {
-    const auto sameText = [&](int column, const QString& text) {
-        const QVariant stored = row.value(column);
-        return stored.typeId() == QMetaType::QString && stored.toString() == text;
-    };
-    if (!sameText(0, response.id))
+    if (!row.equals(0, response.id))
         return false;
-    for (int i = 0; i < Response::kAnswerCount; ++i) {
-        const QVariant stored = row.value(1 + i);
-        if (stored.typeId() != QMetaType::LongLong ||
-            stored.toLongLong() != response.answers[static_cast<std::size_t>(i)])
+    for (int i = 0; i < Response::kAnswerCount; ++i)
+        if (!row.equals(1 + i, response.answers[static_cast<std::size_t>(i)]))
             return false;
-    }
     for (int i = 0; i < 2; ++i)
-        if (!sameText(1 + Response::kAnswerCount + i,
-                      response.comments[static_cast<std::size_t>(i)]))
+        if (!row.equals(1 + Response::kAnswerCount + i,
+                        response.comments[static_cast<std::size_t>(i)]))
             return false;
     return true;
 }

@@ -120,6 +120,15 @@ TEST_F(FreshDatabase, RowsStreamWithBoundValuesAndCommandsRunAgain) {
     ASSERT_TRUE(rows.next());
     EXPECT_EQ(rows.asText(0), QString()); // the fresh counter row, whose Equipo is ""
     EXPECT_EQ(rows.asInteger(1), 1);
+    // Exact comparison as stored: text with text, integers with integers, NULL with nothing.
+    EXPECT_TRUE(rows.equals(0, QString()));
+    EXPECT_FALSE(rows.equals(0, qlonglong(0)));
+    EXPECT_TRUE(rows.equals(1, qlonglong(1)));
+    EXPECT_FALSE(rows.equals(1, QStringLiteral("1")));
+    ASSERT_TRUE(rows.next());
+    EXPECT_FALSE(rows.equals(0, QString())); // NULL
+    EXPECT_FALSE(rows.equals(0, qlonglong(0)));
+    EXPECT_TRUE(rows.equals(1, qlonglong(-2147483647) - 1));
 
     // What is no 32-bit integer is refused as an integer, as the query refuses it.
     const auto integerError = [&](const QVariant& value) {

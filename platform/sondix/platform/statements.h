@@ -35,6 +35,10 @@ public:
     QString asText(int column) const;
     // Refuses a value that is no 32-bit integer (nor a text holding one).
     int asInteger(int column) const;
+    // Whether the column holds exactly this value, compared as stored: an INTEGER equal to the
+    // number, a TEXT equal to the text (NULL equals neither).
+    bool equals(int column, qlonglong number) const;
+    bool equals(int column, const QString& text) const;
 
 private:
     struct Impl;
