@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
+#include <future>
 
 namespace sondix::test {
 
@@ -171,6 +172,48 @@ TEST_F(ServerConcentratorTest, AServerKilledInTheMiddleOfATransactionKeepsNoneOf
     const auto concentrator = central::openConcentrator(uri);
     expectOutcome(concentrator->insertMissing(responsesOf(4, 1, 1201)), 1201, 0);
     EXPECT_EQ(stored(), responsesOf(4, 1, 1201));
+}
+
+TEST_F(ServerConcentratorTest, TheVictimOfADeadlockTriesAgainAndNothingArrivesTwice) {
+    // Another writer holds response A and then wants B, while the concentrator holds B and
+    // waits for A: the server breaks the cycle by ending one of the two transactions.
+    const Response a = sampleResponse(5, 1);
+    const Response b = sampleResponse(5, 2);
+    const QString insert = QStringLiteral("INSERT INTO tbl_app_datos (%1, \"Huella\") VALUES "
+                                          "(%2) ON CONFLICT DO NOTHING");
+    QStringList marks;
+    for (int i = 1; i <= 117; ++i)
+        marks.append(QLatin1Char('$') + QString::number(i));
+    const auto values = [](const Response& r) { return r.values() << r.digest(); };
+    central::Session other(adminUri(), 30);
+    central::Transaction holding(other);
+    other.execute(insert.arg(central::responseColumnList(), marks.join(QLatin1Char(','))),
+                  values(a));
+
+    const auto concentrator = central::openConcentrator(uriOf(login(central::kStationRole)));
+    auto forwarding = std::async(std::launch::async, [&] {
+        return concentrator->insertMissing(QList<Response>(600, b) << a);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (psql(QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted")) ==
+           QStringLiteral("0")) {
+        ASSERT_LT(clock.elapsed(), 30000) << "the concentrator never waited for A";
+        QThread::msleep(20);
+    }
+    bool otherWasVictim = false;
+    try {
+        other.execute(insert.arg(central::responseColumnList(), marks.join(QLatin1Char(','))),
+                      values(b));
+        holding.commit();
+    } catch (const central::ServerError& e) {
+        EXPECT_EQ(e.sqlState(), QStringLiteral("40P01")) << e.message().toStdString();
+        otherWasVictim = true;
+    }
+    const Concentrator::Outcome outcome = forwarding.get();
+    EXPECT_EQ(outcome.added + outcome.alreadyThere, 601);
+    EXPECT_EQ(outcome.added, otherWasVictim ? 2 : 0);
+    EXPECT_EQ(stored(), (QList<Response>{otherWasVictim ? b : a, otherWasVictim ? a : b}));
 }
 
 } // namespace
