@@ -4,6 +4,7 @@
 // command-line tool, independently of the code under test.
 #include "frm_encuesta.h"
 #include "respondent.h"
+#include "sqlite_tool.h"
 #include "temp_env.h"
 
 #include <QJsonArray>
@@ -19,12 +20,6 @@ namespace sondix::test {
 inline const QString kForwardFailed = QStringLiteral(
     "No se pudieron enviar los datos al concentrador, por favor reportalo al facilitador");
 inline const QString kNoComment = QStringLiteral("Sin Comentarios");
-
-// The rows a select yields, each an object keyed by column name (NULL as null), read by the
-// sqlite3 tool. Fails the test when the tool fails.
-QJsonArray sqliteRows(const QString& file, const QString& select);
-// Runs statements with the sqlite3 tool; fails the test when one fails.
-void sqliteRun(const QString& file, const QString& statements);
 
 // CREATE TABLE statements of tbl_app_datos, so that a concentrator can be given another table.
 QStringList responseTableWith(const QStringList& columnNames);

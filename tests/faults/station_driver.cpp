@@ -1,0 +1,98 @@
+// The station's real save without a window, for the fault tests and the benchmarks. It runs on
+// the station of its XDG_DATA_HOME (C:\VEXA_Encuesta mapped there) with one respondent whose
+// answers follow from a seed, prints "saving" the moment the save starts and, when it ends,
+// "forwarded", "failed" or "local" with the milliseconds the save took.
+//
+//   sondix_station_driver [--seed N] [--comment TEXT] [--wait]
+//
+// --wait reads one line of standard input before saving, so that many drivers can start their
+// saves at one moment. Exit code: 0 stored (forwarded or local), 1 the forwarding failed (the
+// station would show its message), 3 an error before the forwarding (printed), 2 usage.
+#include "sondix/survey/model.h"
+#include "sondix/survey/station_save.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+
+namespace {
+
+using namespace sondix::survey;
+
+// Every radio question answered; which option follows from the seed and the question's place.
+Model respondent(int seed, const QString& comment) {
+    Model model;
+    int place = 0;
+    for (const Question* question : model.questionnaire().radioQuestions()) {
+        QList<int> visible;
+        for (const Option& option : question->options) {
+            if (option.visible)
+                visible.append(option.place);
+        }
+        model.select(question->key, visible.at((seed + place++) % visible.size()));
+    }
+    model.setText(QStringLiteral("Comentarios"), comment);
+    // Every other respondent leaves the second comment empty: it travels as "Sin Comentarios".
+    model.setText(QStringLiteral("Comentarios2"),
+                  seed % 2 ? QStringLiteral("segundo %1").arg(seed) : QString());
+    return model;
+}
+
+int usage() {
+    std::cerr << "usage: sondix_station_driver [--seed N] [--comment TEXT] [--wait]\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    int seed = 0;
+    QString comment = QStringLiteral("Comentario de prueba");
+    bool wait = false;
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        bool ok = true;
+        if (argument == QStringLiteral("--seed") && i + 1 < arguments.size())
+            seed = arguments.at(++i).toInt(&ok);
+        else if (argument == QStringLiteral("--comment") && i + 1 < arguments.size())
+            comment = arguments.at(++i);
+        else if (argument == QStringLiteral("--wait"))
+            wait = true;
+        else
+            return usage();
+        if (!ok || seed < 0)
+            return usage();
+    }
+
+    try {
+        StationSave save;
+        const Model model = respondent(seed, comment);
+        if (wait) {
+            std::string line;
+            if (!std::getline(std::cin, line))
+                return 2;
+        }
+        std::cout << "saving" << std::endl;
+        QElapsedTimer clock;
+        clock.start();
+        const StationSave::Outcome outcome = save.save(model, [](int, int) {});
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        const char* result = "local";
+        if (outcome.forwarding == StationSave::Forwarding::Forwarded)
+            result = "forwarded";
+        else if (outcome.forwarding == StationSave::Forwarding::Failed)
+            result = "failed";
+        std::printf("%s %.3f\n", result, ms);
+        std::fflush(stdout);
+        return outcome.forwarding == StationSave::Forwarding::Failed ? 1 : 0;
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << std::endl;
+        return 3;
+    }
+}
