@@ -35,17 +35,26 @@ void appendToStationLog(const QString& line, qint64 limit) {
     (void)log.write(bytes);
 }
 
-QString forwardingFailureLine(const QDateTime& when, const std::exception& cause,
-                              const QStringList& secrets) {
+QString stationLogLine(const QDateTime& when, const QString& what, const std::exception& cause,
+                       const QStringList& secrets) {
     QString text = QString::fromUtf8(cause.what());
+    if (const auto* database = dynamic_cast<const platform::DatabaseError*>(&cause);
+        database && database->code() != 0)
+        text += QStringLiteral(" [código %1]").arg(database->code());
     for (const QString& secret : secrets) {
         if (!secret.isEmpty())
             text.replace(secret, kHidden);
     }
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODate) +
-           QStringLiteral(" No se pudo enviar al concentrador: ") + text;
+    return when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODate) + QLatin1Char(' ') +
+           what + QStringLiteral(": ") + text;
+}
+
+QString forwardingFailureLine(const QDateTime& when, const std::exception& cause,
+                              const QStringList& secrets) {
+    return stationLogLine(when, QStringLiteral("No se pudo enviar al concentrador"), cause,
+                          secrets);
 }
 
 } // namespace sondix::survey

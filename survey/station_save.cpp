@@ -3,14 +3,13 @@
 #include "sondix/connection_strings.h"
 #include "sondix/platform/error.h"
 #include "sondix/platform/files.h"
-#include "sondix/platform/paths.h"
+#include "sondix/platform/statements.h"
+#include "sondix/platform/transaction.h"
 #include "sondix/schema.h"
 #include "sondix/station.h"
 #include "sondix/survey/encoding.h"
 #include "sondix/survey/response.h"
 #include "sondix/survey/station_log.h"
-
-#include <QFileInfo>
 
 namespace sondix::survey {
 
@@ -32,21 +31,6 @@ private:
     std::function<void()> step_;
 };
 
-// A concentrator folder that names no place of its own would be looked for in the station
-// process's working folder (the station folder itself, when started as the site guide says), and
-// one that is the station's folder would receive the station's rows a second time.
-void refuseUnsafeFolder(const QString& line1) {
-    if (platform::isRelativePath(line1))
-        throw platform::Error(
-            QStringLiteral("the concentrator folder \"%1\" is empty or relative").arg(line1));
-    const QString station = QFileInfo(platform::mapPath(kStationDatabasePath)).canonicalFilePath();
-    const QString target =
-        QFileInfo(platform::mapPath(concentratorDataSource(line1))).canonicalFilePath();
-    if (!target.isEmpty() && target == station)
-        throw platform::Error(
-            QStringLiteral("the concentrator \"%1\" is the station's own database").arg(target));
-}
-
 // What must never reach the log: the password and the respondent's own words.
 QStringList secretsOf(const Model& model) {
     QStringList secrets{databasePassword()};
@@ -62,9 +46,28 @@ QStringList secretsOf(const Model& model) {
     return secrets;
 }
 
+// The station's note of how far its rows have reached the concentrator: the rowid of the newest
+// row known to have arrived, with its Id, so that a note that no longer matches the table (rows
+// renumbered or edited by hand) is not trusted and everything is checked again.
+const QString kForwardedTable = QStringLiteral("sondix_forwarded");
+
+QString responseColumns() {
+    QStringList names;
+    for (const schema::Column& column : schema::responses().columns)
+        names.append(QLatin1Char('"') + column.name + QLatin1Char('"'));
+    return names.join(QStringLiteral(", "));
+}
+
 } // namespace
 
-StationSave::StationSave() {
+struct StationSave::Backlog {
+    QList<Response> responses; // oldest first; the row just stored is left out
+    qlonglong lastRow = 0;     // the newest row read, the one just stored included
+    QString lastId;
+};
+
+StationSave::StationSave(ConcentratorOpener openConcentrator)
+    : openConcentrator_(std::move(openConcentrator)) {
     // The station database opens at once: a station without it cannot serve anybody.
     station_.setConnectionString(localConnectionString());
     station_.open();
@@ -72,7 +75,6 @@ StationSave::StationSave() {
     responses_.setSql(QStringLiteral("select * from ") + schema::kResponses);
     counter_.setConnection(&station_);
     counter_.setSql(QStringLiteral("select * from ") + schema::kCounter);
-    concentrator_.setCommandTimeout(kConcentratorCommandTimeout);
 }
 
 StationSave::~StationSave() = default;
@@ -109,29 +111,78 @@ StationSave::Outcome StationSave::save(const Model& model, const Progress& progr
         return outcome; // no concentrator file: the station keeps its rows to itself
     }
     outcome.concentratorFileLines = platform::readTextLines(kStationConcentratorFile);
-    concentrator_.close();
-    concentrator_.setConnectionString(
-        concentratorConnectionString(outcome.concentratorFileLines.value(0)));
 
     try {
-        refuseUnsafeFolder(outcome.concentratorFileLines.value(0));
-        concentrator_.open();
-        concentrator_.execute(insertCommand(), forwardedForm(responses_).values());
-        concentrator_.close();
+        const std::unique_ptr<Concentrator> concentrator =
+            openConcentrator_(outcome.concentratorFileLines.value(0));
+        const Response current = forwardedForm(responses_);
+        concentrator->insertMissing({current});
+        Backlog backlog = unforwardedRows();
+        backlog.responses.removeAll(current);
+        if (!backlog.responses.isEmpty())
+            concentrator->insertMissing(backlog.responses);
         outcome.forwarding = Forwarding::Forwarded;
+        noteForwarded(backlog);
     } catch (const std::exception& e) {
-        // The row stays in the station database; why it did not go is kept in the log.
-        try {
-            concentrator_.close();
-        } catch (const std::exception&) {
-            // a handle that will not close is freed all the same; the cause above is the one
-        }
+        // The rows stay in the station database and go with a later save; why they did not go
+        // now is kept in the log.
         appendToStationLog(
             forwardingFailureLine(QDateTime::currentDateTime(), e, secretsOf(model)));
         outcome.forwarding = Forwarding::Failed;
     }
     responses_.close();
     return outcome;
+}
+
+StationSave::Backlog StationSave::unforwardedRows() {
+    qlonglong after = 0;
+    platform::Rows noted(
+        station_,
+        QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?"),
+        {kForwardedTable});
+    if (noted.next() && noted.asInteger(0) > 0) {
+        platform::Rows note(station_, QStringLiteral("SELECT f.last_row FROM %1 AS f JOIN %2 AS d "
+                                                     "ON d.rowid = f.last_row AND d.Id IS "
+                                                     "f.last_id")
+                                          .arg(kForwardedTable, schema::kResponses));
+        if (note.next())
+            after = note.value(0).toLongLong();
+    }
+
+    Backlog backlog;
+    backlog.lastRow = after;
+    const int rowidColumn = schema::kResponseColumnCount;
+    platform::Rows rows(station_,
+                        QStringLiteral("SELECT %1, rowid FROM %2 WHERE rowid > ? ORDER BY rowid")
+                            .arg(responseColumns(), schema::kResponses),
+                        {after});
+    while (rows.next()) {
+        backlog.responses.append(forwardedForm(rows));
+        backlog.lastRow = rows.value(rowidColumn).toLongLong();
+        backlog.lastId = rows.asText(0);
+    }
+    return backlog;
+}
+
+void StationSave::noteForwarded(const Backlog& backlog) {
+    // Only a shortcut for the next catch-up: when it cannot be written, every row after the old
+    // note is checked again next time, and the concentrator still adds none twice.
+    try {
+        platform::Transaction transaction(station_, platform::Transaction::Kind::Immediate);
+        station_.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (last_row INTEGER NOT "
+                                        "NULL, last_id TEXT) STRICT")
+                             .arg(kForwardedTable));
+        station_.execute(QStringLiteral("DELETE FROM %1").arg(kForwardedTable));
+        station_.execute(
+            QStringLiteral("INSERT INTO %1 (last_row, last_id) VALUES (?, ?)").arg(kForwardedTable),
+            {backlog.lastRow, backlog.lastId});
+        transaction.commit();
+    } catch (const std::exception& e) {
+        appendToStationLog(stationLogLine(
+            QDateTime::currentDateTime(),
+            QStringLiteral("Los datos llegaron al concentrador, pero la estación no pudo anotarlo"),
+            e, {databasePassword()}));
+    }
 }
 
 } // namespace sondix::survey

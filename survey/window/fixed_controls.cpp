@@ -4,6 +4,7 @@
 #include "frm_encuesta.h"
 #include "station_fonts.h"
 
+#include "sondix/central/station_concentrator.h"
 #include "sondix/platform/application.h"
 #include "sondix/platform/shell.h"
 #include "sondix/station.h"
@@ -48,7 +49,8 @@ TFrmEncuesta::TFrmEncuesta(QWidget* parent) : QWidget(parent, Qt::FramelessWindo
     setObjectName(QStringLiteral("FrmEncuesta"));
 
     // The station database opens while the window is created; without it there is no window.
-    save_ = std::make_unique<StationSave>();
+    save_ = std::make_unique<StationSave>(
+        [](const QString& line) { return central::openStationConcentrator(line); });
 
     setWindowTitle(QStringLiteral("FrmEncuesta"));
     setWindowIcon(QIcon(QStringLiteral(":/art/icono.png")));

@@ -3,11 +3,14 @@
 // answers follow from a seed, prints "saving" the moment the save starts and, when it ends,
 // "forwarded", "failed" or "local" with the milliseconds the save took.
 //
-//   sondix_station_driver [--seed N] [--comment TEXT] [--wait]
+//   sondix_station_driver [--seed N] [--comment TEXT] [--wait] [--timeout SECONDS]
 //
 // --wait reads one line of standard input before saving, so that many drivers can start their
-// saves at one moment. Exit code: 0 stored (forwarded or local), 1 the forwarding failed (the
-// station would show its message), 3 an error before the forwarding (printed), 2 usage.
+// saves at one moment. --timeout shortens the concentrator's 200-second command time-out, so a
+// lock held past it can be tried in a test. Exit code: 0 stored (forwarded or local), 1 the
+// forwarding failed (the station would show its message), 3 an error before the forwarding
+// (printed), 2 usage.
+#include "sondix/central/station_concentrator.h"
 #include "sondix/survey/model.h"
 #include "sondix/survey/station_save.h"
 
@@ -43,7 +46,8 @@ Model respondent(int seed, const QString& comment) {
 }
 
 int usage() {
-    std::cerr << "usage: sondix_station_driver [--seed N] [--comment TEXT] [--wait]\n";
+    std::cerr << "usage: sondix_station_driver [--seed N] [--comment TEXT] [--wait] [--timeout "
+                 "SECONDS]\n";
     return 2;
 }
 
@@ -54,6 +58,7 @@ int main(int argc, char** argv) {
     int seed = 0;
     QString comment = QStringLiteral("Comentario de prueba");
     bool wait = false;
+    int timeout = sondix::kConcentratorCommandTimeout;
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
@@ -64,14 +69,18 @@ int main(int argc, char** argv) {
             comment = arguments.at(++i);
         else if (argument == QStringLiteral("--wait"))
             wait = true;
+        else if (argument == QStringLiteral("--timeout") && i + 1 < arguments.size())
+            timeout = arguments.at(++i).toInt(&ok);
         else
             return usage();
-        if (!ok || seed < 0)
+        if (!ok || seed < 0 || timeout < 1)
             return usage();
     }
 
     try {
-        StationSave save;
+        StationSave save([timeout](const QString& line) {
+            return sondix::central::openStationConcentrator(line, timeout);
+        });
         const Model model = respondent(seed, comment);
         if (wait) {
             std::string line;

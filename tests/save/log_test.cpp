@@ -17,12 +17,13 @@ TEST(StationLogTest, LineHoldsTimeAndCauseWithSecretsBlanked) {
     const QDateTime when(QDate(2026, 12, 15), QTime(11, 40, 2), Qt::OffsetFromUTC, -6 * 3600);
     const platform::DatabaseError cause(
         QStringLiteral("database is locked (executing on /srv/kqz590/DBEncuesta.mdb)\r\n"
-                       "valor: Buen ambiente, sala 4"));
+                       "valor: Buen ambiente, sala 4"),
+        5, QStringLiteral("/srv/kqz590/DBEncuesta.mdb"));
     const QString line = survey::forwardingFailureLine(
         when, cause, {QStringLiteral("kqz590"), QStringLiteral("Buen ambiente"), QString()});
     EXPECT_EQ(line, QStringLiteral("2026-12-15T11:40:02-06:00 No se pudo enviar al concentrador: "
                                    "database is locked (executing on /srv/***/DBEncuesta.mdb)  "
-                                   "valor: ***, sala 4"));
+                                   "valor: ***, sala 4 [código 5]"));
 }
 
 TEST(StationLogTest, RotatesPastItsLimitKeepingTheNewestLines) {

@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"ConcentratorPasswordDiffers", Fault::WrongPassword, "message", kForwardFailed,
                  true, 16, 1, 0, "not a valid password"},
         StopCase{"ConcentratorHas117Columns", Fault::ExtraColumn, "message", kForwardFailed, true,
-                 16, 1, 0, "117 columns but 116 values"},
+                 16, 1, 0, "117 columns"},
         StopCase{"EmptyLineIsRefused", Fault::EmptyLine, "message", kForwardFailed, true, 16, 1, 0,
                  "empty or relative"},
         StopCase{"BlankLineIsRefused", Fault::BlankLine, "message", kForwardFailed, true, 16, 1, 0,

@@ -20,9 +20,12 @@ QString stationLogFile();
 // throws: a log that cannot be written is left out, and the save goes on as designed.
 void appendToStationLog(const QString& line, qint64 limit = kStationLogLimit);
 
-// The line for a failed forwarding: the time with its offset, then the cause (the engine's code
-// when it has one, its message, what was done on which file). Every text in `secrets` (the
-// password, the response's comments) is blanked out of it, and so are line breaks.
+// One line of the log: the time with its offset, what happened, then the cause (its message with
+// what was done on which file, and the engine's code when it has one). Every text in `secrets`
+// (the password, the response's comments) is blanked out of it, and so are line breaks.
+QString stationLogLine(const QDateTime& when, const QString& what, const std::exception& cause,
+                       const QStringList& secrets);
+// The line for a failed forwarding.
 QString forwardingFailureLine(const QDateTime& when, const std::exception& cause,
                               const QStringList& secrets);
 

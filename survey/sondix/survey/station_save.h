@@ -1,13 +1,16 @@
 #pragma once
 // The station's save, without widgets: numbers the response, stores it as one row of the station
 // database while the progress advances, then forwards the stored row to the concentrator that
-// concentrador.ini names. The survey window, the tests, the benchmarks and the station driver
+// concentrador.ini names, followed by every row of the station that the concentrator still
+// lacks (the catch-up). The survey window, the tests, the benchmarks and the station driver
 // share it.
 #include "sondix/platform/database.h"
+#include "sondix/survey/concentrator.h"
 #include "sondix/survey/model.h"
 
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 namespace sondix::survey {
 
@@ -28,8 +31,13 @@ public:
         QStringList concentratorFileLines; // as read, when the file exists
     };
 
+    // Opens the concentrator that line 1 of concentrador.ini names; throws platform::Error when
+    // it cannot. The one place where the kind of concentrator is chosen.
+    using ConcentratorOpener =
+        std::function<std::unique_ptr<Concentrator>(const QString& concentratorLine)>;
+
     // Opens the station database; throws the platform's error when it cannot be opened.
-    StationSave();
+    explicit StationSave(ConcentratorOpener openConcentrator);
     ~StationSave();
     StationSave(const StationSave&) = delete;
     StationSave& operator=(const StationSave&) = delete;
@@ -37,13 +45,23 @@ public:
     // Stores and forwards one respondent's questionnaire. A failure before the forwarding (the
     // counter, the row, reading concentrador.ini) is thrown as the platform's error; a failed
     // forwarding is an outcome, never an error.
+    //
+    // The forwarding sends the stored row, then, in the same connection and one transaction of
+    // the concentrator, every older row of the station after the last one known to have arrived,
+    // oldest first; the concentrator adds only what it does not hold. Only then does the station
+    // note how far its rows have arrived, so a failure or a crash anywhere in between sends them
+    // again next time, and the concentrator's check keeps them from arriving twice.
     Outcome save(const Model& model, const Progress& progress);
 
 private:
+    struct Backlog;
+    Backlog unforwardedRows();
+    void noteForwarded(const Backlog& backlog);
+
+    ConcentratorOpener openConcentrator_;
     platform::Connection station_;
     platform::Query responses_; // select * from tbl_app_datos
     platform::Query counter_;   // select * from tbl_app_Consecutivo
-    platform::Connection concentrator_;
 };
 
 } // namespace sondix::survey
