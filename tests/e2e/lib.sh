@@ -287,3 +287,16 @@ comment() {
 
 # The "Salir" button of the thanks page.
 salir() { click 404 288; }
+# "Salir", clicked again until the process ends: the thanks page follows the save's last database
+# step, which may still be running when the stored row is seen, and the saving page ignores
+# clicks while the window keeps handling them.
+salir_until_ended() {
+    local pid=$1 tries=40
+    until ended "$pid"; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        salir
+        flush
+        sleep 0.5
+    done
+}

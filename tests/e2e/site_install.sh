@@ -116,9 +116,7 @@ comment Memo3 "Enseñar con el ejemplo"
 continuar
 flush
 wait_saved "$first_pid" 1
-salir
-flush
-
+salir_until_ended "$first_pid" || fail "the first station process did not end on Salir"
 wait_exit "$first_pid" || fail "the first station process did not end on Salir"
 [ "$exit_status" -eq 0 ] || fail "the first station process ended with $exit_status; $(logs)"
 second_pid=
@@ -143,10 +141,7 @@ comment Memo1 "Que nos escuchen 'de verdad'"
 continuar
 flush
 wait_saved "$second_pid" 2
-salir
-flush
-
-wait_for ended "$second_pid" || fail "the second station process did not end on Salir"
+salir_until_ended "$second_pid" || fail "the second station process did not end on Salir"
 third_pid=
 find_third() { third_pid=$(find_process "$station/Sondix.exe" "$first_pid" "$second_pid"); }
 wait_for find_third || fail "the second Salir started no new station process"

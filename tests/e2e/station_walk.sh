@@ -59,16 +59,14 @@ continuar
 flush
 
 # The stored row is the last thing the save does without a concentrator file: the thanks page
-# is up before the window looks at any further click.
+# follows it at once (Salir is clicked until it is there).
 saved_or_box() { has_rows "$station/DBEncuesta.mdb" tbl_app_datos 1 || has_window "$first_pid" '^Sondix$'; }
 wait_for saved_or_box || fail "no row was stored"
 if has_window "$first_pid" '^Sondix$'; then
     fail "a message box is open: the walk stopped on an incomplete page"
 fi
 
-salir
-flush
-
+salir_until_ended "$first_pid" || fail "the first process did not end"
 wait_exit "$first_pid" || fail "the first process did not end"
 [ "$exit_status" -eq 0 ] ||
     fail "the first process ended with $exit_status; $(cat "$e2e_work/first.log")"

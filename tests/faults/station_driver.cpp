@@ -5,11 +5,11 @@
 //
 //   sondix_station_driver [--seed N] [--comment TEXT] [--wait] [--timeout SECONDS]
 //
-// --wait reads one line of standard input before saving, so that many drivers can start their
-// saves at one moment. --timeout shortens the concentrator's 200-second command time-out, so a
-// lock held past it can be tried in a test. Exit code: 0 stored (forwarded or local), 1 the
-// forwarding failed (the station would show its message), 3 an error before the forwarding
-// (printed), 2 usage.
+// --wait prints "ready" and reads one line of standard input before saving, so that many drivers
+// can start their saves at one moment. --timeout shortens the concentrator's 200-second command
+// time-out, so a lock held past it can be tried in a test. Exit code: 0 stored (forwarded or
+// local), 1 the forwarding failed (the station would show its message), 3 an error before the
+// forwarding (printed), 2 usage.
 #include "sondix/central/station_concentrator.h"
 #include "sondix/survey/model.h"
 #include "sondix/survey/station_save.h"
@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
         });
         const Model model = respondent(seed, comment);
         if (wait) {
+            std::cout << "ready" << std::endl;
             std::string line;
             if (!std::getline(std::cin, line))
                 return 2;
