@@ -1,0 +1,270 @@
+// Stations forwarding to the server: the real save in station processes (the station driver),
+// each station in a data home of its own whose concentrador.ini names the server, its password
+// in a password file. What arrives is read back with psql; what stays is read from the station.
+#include "central_fixture.h"
+#include "sample.h"
+
+#include "sondix/central/server_schema.h"
+#include "sondix/platform/database.h"
+#include "sondix/platform/statements.h"
+#include "sondix/platform/transaction.h"
+#include "sondix/schema.h"
+#include "sondix/station.h"
+#include "sondix/survey/response.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <memory>
+#include <vector>
+
+namespace sondix::test {
+
+namespace {
+
+using survey::Response;
+
+const QString kForwarded = QStringLiteral("forwarded");
+const QString kFailed = QStringLiteral("failed");
+
+struct Station {
+    int number = 0;
+    QString home;
+
+    QString folder() const { return home + QStringLiteral("/sondix/drive_c/VEXA_Encuesta"); }
+    QString database() const { return folder() + QLatin1Char('/') + kDatabaseFileName; }
+    QString log() const {
+        QFile file(folder() + QLatin1Char('/') + kStationLogName);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    QString connectionString() const {
+        return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;"
+                              "Jet OLEDB:Database Password=%2")
+            .arg(database(), databasePassword());
+    }
+    // Every row the station holds, in the form the concentrator receives it.
+    QList<Response> rows() const {
+        platform::Connection station(connectionString());
+        return survey::readResponses(station);
+    }
+    void writeConcentratorLine(const QString& line) const {
+        QFile ini(folder() + QLatin1Char('/') + kConcentratorFileName);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(line.toUtf8() + "\r\n");
+    }
+};
+
+struct DriverRun {
+    int exitCode = -1;
+    QString result; // "forwarded", "failed" or "local"
+    QString errors;
+};
+
+class StationTest : public CentralTest {
+protected:
+    void SetUp() override {
+        CentralTest::SetUp();
+        makeSchema();
+        login_ = login(central::kStationRole);
+    }
+
+    // Station `number` with `backlog` rows stored that never reached the server, its counter
+    // after them, its concentrador.ini naming `line` (the server by default).
+    Station addStation(int number, int backlog = 0, const QString& line = {}) {
+        Station station{number, dir_.path() + QStringLiteral("/estacion%1").arg(number)};
+        EXPECT_TRUE(QDir().mkpath(station.folder()));
+        platform::createDatabase(station.database(), databasePassword(),
+                                 schema::freshDatabaseStatements());
+        platform::Connection cnn(station.connectionString());
+        platform::Transaction transaction(cnn);
+        cnn.execute(QStringLiteral("UPDATE tbl_app_Consecutivo SET Equipo = ?, Consecutivo = ?"),
+                    {QStringLiteral("M%1-").arg(number), backlog + 1});
+        {
+            platform::Command insert(cnn, survey::insertCommand());
+            for (int n = 1; n <= backlog; ++n)
+                insert.execute(sampleResponse(number, n).values());
+        }
+        transaction.commit();
+        station.writeConcentratorLine(line.isEmpty() ? uriOf(login_) : line);
+        return station;
+    }
+
+    std::unique_ptr<QProcess> startDriver(const Station& station, const QStringList& arguments) {
+        auto driver = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), station.home);
+        env.insert(QStringLiteral("PGPASSFILE"), passwordFile());
+        driver->setProcessEnvironment(env);
+        driver->start(QStringLiteral(SONDIX_STATION_DRIVER),
+                      arguments +
+                          QStringList{QStringLiteral("--seed"), QString::number(station.number)});
+        EXPECT_TRUE(driver->waitForStarted(30000));
+        return driver;
+    }
+
+    static DriverRun resultOf(QProcess& driver) {
+        DriverRun run;
+        if (!driver.waitForFinished(300000))
+            return run;
+        run.exitCode = driver.exitStatus() == QProcess::NormalExit ? driver.exitCode() : -1;
+        for (const QString& line : QString::fromUtf8(driver.readAllStandardOutput())
+                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            if (line != QStringLiteral("saving"))
+                run.result = line.section(QLatin1Char(' '), 0, 0);
+        run.errors = QString::fromUtf8(driver.readAllStandardError());
+        return run;
+    }
+
+    DriverRun save(const Station& station, const QStringList& arguments = {}) {
+        const auto driver = startDriver(station, arguments);
+        return resultOf(*driver);
+    }
+
+    // The station's rows on the server, as psql reads them, one line each, in arrival order.
+    QString serverRowsOf(const Station& station) const {
+        return psql(QStringLiteral("SELECT %1 FROM tbl_app_datos WHERE \"Id\" LIKE 'M%2-%' "
+                                   "ORDER BY \"Llegada\"")
+                        .arg(central::responseColumnList())
+                        .arg(station.number));
+    }
+
+    static QString linesOf(const QList<Response>& rows) {
+        QStringList lines;
+        for (const Response& row : rows) {
+            QStringList values;
+            for (const QVariant& value : row.values())
+                values.append(value.toString());
+            lines.append(values.join(QLatin1Char('|')));
+        }
+        return lines.join(QLatin1Char('\n'));
+    }
+
+    QString login_;
+};
+
+// The current row goes first, then the backlog, oldest first.
+QList<Response> inForwardingOrder(QList<Response> rows, int fresh) {
+    return rows.mid(rows.size() - fresh) + rows.mid(0, rows.size() - fresh);
+}
+
+TEST_F(StationTest, AWholeRespondentArrivesAsTheStationStoredItAndPsqlReadsItBack) {
+    const Station station = addStation(2, 2);
+    const DriverRun run =
+        save(station, {QStringLiteral("--comment"), QStringLiteral("Atención: ñandú, ü y €")});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(run.result, kForwarded);
+
+    const QList<Response> stored = station.rows();
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_EQ(stored.last().id, QStringLiteral("M2-3"));
+    EXPECT_EQ(stored.last().comments[0], QStringLiteral("Atención: ñandú, ü y €"));
+    EXPECT_EQ(stored.last().comments[1], QStringLiteral("Sin Comentarios"));
+    EXPECT_EQ(serverRowsOf(station), linesOf(inForwardingOrder(stored, 1)));
+}
+
+TEST_F(StationTest, AFailedForwardingShowsTheMessageLosesNothingAndTheNextSaveBringsAll) {
+    server().createDatabase(database() + QStringLiteral("_sin_tabla"));
+    struct Case {
+        const char* what;
+        QString line;       // concentrador.ini while it fails
+        QString cause;      // in sondix.log
+        bool wrongPassword; // the password file holds another password meanwhile
+    };
+    const QList<Case> cases = {
+        {"wrong password", uriOf(login_), QStringLiteral("password authentication failed"), true},
+        {"unreachable host",
+         server()
+             .uri(login_, database())
+             .replace(QString::number(server().port()),
+                      QString::number(PostgresServer::unusedPort())),
+         QStringLiteral("Connection refused"), false},
+        {"database without our table",
+         server().uri(login_, database() + QStringLiteral("_sin_tabla")),
+         QStringLiteral("relation \"tbl_app_datos\" does not exist"), false},
+    };
+    int number = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Station station = addStation(++number, 1, c.line);
+        const QByteArray goodPasswords = [&] {
+            QFile file(passwordFile());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        if (c.wrongPassword)
+            server().writePasswordFile(passwordFile(), {{login_, QStringLiteral("otra-clave")}});
+
+        const DriverRun failed = save(station);
+        EXPECT_EQ(failed.exitCode, 1) << failed.errors.toStdString();
+        EXPECT_EQ(failed.result, kFailed);
+        EXPECT_TRUE(station.log().contains(c.cause)) << station.log().toStdString();
+        EXPECT_FALSE(station.log().contains(QStringLiteral("clave"))) << "a password in the log";
+        EXPECT_EQ(station.rows().size(), 2);
+        EXPECT_EQ(serverRowsOf(station), QString());
+
+        // Mended: the next save brings the row of the failed one and the backlog, once each.
+        QFile file(passwordFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(goodPasswords);
+        file.close();
+        station.writeConcentratorLine(uriOf(login_));
+        const DriverRun mended = save(station);
+        EXPECT_EQ(mended.result, kForwarded) << mended.errors.toStdString();
+        EXPECT_EQ(serverRowsOf(station), linesOf(inForwardingOrder(station.rows(), 1)));
+    }
+}
+
+TEST_F(StationTest, RowsSavedWhileTheServerWasDownArriveOnceWhenItIsBack) {
+    const Station station = addStation(3, 2);
+    server().stop();
+    for (int i = 0; i < 2; ++i) {
+        const DriverRun run = save(station);
+        EXPECT_EQ(run.result, kFailed) << run.errors.toStdString();
+    }
+    server().start();
+    const DriverRun back = save(station);
+    EXPECT_EQ(back.result, kForwarded) << back.errors.toStdString();
+    EXPECT_EQ(serverRowsOf(station), linesOf(inForwardingOrder(station.rows(), 1)));
+    // Once more: only the new row goes in.
+    EXPECT_EQ(save(station).result, kForwarded);
+    EXPECT_EQ(psql(QStringLiteral("SELECT count(*), count(DISTINCT \"Huella\") FROM "
+                                  "tbl_app_datos")),
+              QStringLiteral("6|6"));
+}
+
+TEST_F(StationTest, SixtyFourStationsWithBacklogsAtOnceBringEveryRowExactlyOnce) {
+    constexpr int kStations = 64;
+    constexpr int kBacklog = 10;
+    std::vector<Station> stations;
+    std::vector<std::unique_ptr<QProcess>> drivers;
+    for (int n = 1; n <= kStations; ++n) {
+        stations.push_back(addStation(100 + n, kBacklog));
+        drivers.push_back(startDriver(stations.back(), {QStringLiteral("--wait")}));
+    }
+    for (const auto& driver : drivers) {
+        driver->write("go\n");
+        ASSERT_TRUE(driver->waitForBytesWritten(30000));
+    }
+    for (std::size_t i = 0; i < drivers.size(); ++i) {
+        const DriverRun run = resultOf(*drivers[i]);
+        EXPECT_EQ(run.result, kForwarded)
+            << "station " << i + 1 << ": " << run.errors.toStdString();
+    }
+    EXPECT_EQ(psql(QStringLiteral("SELECT count(*), count(DISTINCT \"Huella\"), count(DISTINCT "
+                                  "\"Id\") FROM tbl_app_datos")),
+              QStringLiteral("%1|%1|%1").arg(kStations * (kBacklog + 1)));
+    // Each station's rows, in the order they arrived, are its rows in forwarding order.
+    QHash<QString, QStringList> arrived;
+    for (const QString& line :
+         psql(QStringLiteral("SELECT %1 FROM tbl_app_datos ORDER BY \"Llegada\"")
+                  .arg(central::responseColumnList()))
+             .split(QLatin1Char('\n')))
+        arrived[line.section(QLatin1Char('-'), 0, 0)].append(line);
+    for (const Station& station : stations)
+        EXPECT_EQ(arrived.value(QStringLiteral("M%1").arg(station.number)).join(QLatin1Char('\n')),
+                  linesOf(inForwardingOrder(station.rows(), 1)));
+}
+
+} // namespace
+
+} // namespace sondix::test
