@@ -1,0 +1,216 @@
+#include "sondix/results/exports.h"
+
+#include "sondix/platform/error.h"
+#include "sondix/results/codes.h"
+#include "sondix/results/format.h"
+#include "sondix/results/tally.h"
+#include "sondix/schema.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <stdexcept>
+#include <xlsxwriter.h>
+
+namespace sondix::results {
+
+namespace {
+
+// A cell's text: UTF-8, cut at the cell limit.
+std::string cellText(const QString& text) {
+    if (text.size() <= kCellTextLimit)
+        return text.toStdString();
+    // Cut on a character boundary, leaving room for the ellipsis.
+    qsizetype end = kCellTextLimit - 1;
+    if (text[end - 1].isHighSurrogate())
+        --end;
+    return (text.left(end) + QStringLiteral("…")).toStdString();
+}
+
+} // namespace
+
+struct XlsxWriter::Impl {
+    QString path;
+    ValueTexts texts;
+    lxw_workbook* workbook = nullptr;
+    lxw_worksheet* responses = nullptr;
+    lxw_worksheet* codebook = nullptr;
+    lxw_worksheet* summary = nullptr;
+    lxw_format* bold = nullptr;
+    lxw_format* percent = nullptr;
+    lxw_format* decimal = nullptr;
+    lxw_row_t row = 0;
+    std::string tmpdir;
+
+    Impl(const QString& p, bool labels) : path(p), texts(labels) {}
+
+    [[noreturn]] void fail(lxw_error error) const {
+        throw platform::Error(
+            QStringLiteral("Cannot write %1: %2")
+                .arg(QDir::toNativeSeparators(path), QString::fromUtf8(lxw_strerror(error))));
+    }
+    void check(lxw_error error) const {
+        if (error != LXW_NO_ERROR)
+            fail(error);
+    }
+    void string(lxw_worksheet* sheet, lxw_row_t r, lxw_col_t c, const std::string& text,
+                lxw_format* format = nullptr) const {
+        if (!text.empty())
+            check(worksheet_write_string(sheet, r, c, text.c_str(), format));
+    }
+    void number(lxw_worksheet* sheet, lxw_row_t r, lxw_col_t c, double value,
+                lxw_format* format = nullptr) const {
+        check(worksheet_write_number(sheet, r, c, value, format));
+    }
+};
+
+XlsxWriter::XlsxWriter(const QString& path, bool labels) : d(std::make_unique<Impl>(path, labels)) {
+    // Temporary files go beside the workbook, on the disk that will hold it anyway.
+    d->tmpdir = QFileInfo(path).absolutePath().toStdString();
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = d->tmpdir.data();
+    options.use_zip64 = LXW_TRUE;
+    const std::string file = path.toStdString();
+    d->workbook = workbook_new_opt(file.c_str(), &options);
+    if (!d->workbook)
+        throw platform::Error(
+            QStringLiteral("Cannot create %1").arg(QDir::toNativeSeparators(path)));
+    d->responses = workbook_add_worksheet(d->workbook, "Respuestas");
+    d->codebook = workbook_add_worksheet(d->workbook, "Libro de códigos");
+    d->summary = workbook_add_worksheet(d->workbook, "Resumen por pregunta");
+    d->bold = workbook_add_format(d->workbook);
+    d->percent = workbook_add_format(d->workbook);
+    d->decimal = workbook_add_format(d->workbook);
+    if (!d->responses || !d->codebook || !d->summary || !d->bold || !d->percent || !d->decimal)
+        d->fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
+    format_set_bold(d->bold);
+    format_set_num_format(d->percent, "0.0%");
+    format_set_num_format(d->decimal, "0.00");
+    worksheet_freeze_panes(d->responses, 1, 1);
+    lxw_col_t c = 0;
+    for (const schema::Column& column : schema::responses().columns)
+        d->string(d->responses, 0, c++, column.name.toStdString(), d->bold);
+    d->row = 1;
+}
+
+XlsxWriter::~XlsxWriter() {
+    // An unfinished workbook is still closed, to free its memory and temporary files; the
+    // caller removes the partial file.
+    if (d->workbook)
+        workbook_close(d->workbook);
+}
+
+void XlsxWriter::add(const QString& id, std::span<const int> answers, const QString& comment,
+                     const QString& comment2) {
+    if (answers.size() != static_cast<std::size_t>(kAnswerColumns))
+        throw std::invalid_argument("a response has 113 answer values");
+    lxw_worksheet* sheet = d->responses;
+    const lxw_row_t r = d->row++;
+    d->string(sheet, r, 0, cellText(id));
+    for (int column = 0; column < kAnswerColumns; ++column) {
+        const int value = answers[static_cast<std::size_t>(column)];
+        const auto c = static_cast<lxw_col_t>(column + 1);
+        if (d->texts.isLabel(column, value))
+            d->string(sheet, r, c, d->texts.text(column, value));
+        else
+            d->number(sheet, r, c, value);
+    }
+    d->string(sheet, r, kAnswerColumns + 1, cellText(comment));
+    d->string(sheet, r, kAnswerColumns + 2, cellText(comment2));
+}
+
+void XlsxWriter::finish(const Report& report) {
+    const survey::Questionnaire& questionnaire = survey::Questionnaire::instance();
+
+    // The codebook, as the CSV codebook has it.
+    lxw_worksheet* book = d->codebook;
+    lxw_row_t r = 0;
+    const char* bookHeader[] = {"Columna", "Página", "Tema", "Pregunta", "Valor", "Etiqueta"};
+    for (lxw_col_t c = 0; c < 6; ++c)
+        d->string(book, r, c, bookHeader[c], d->bold);
+    ++r;
+    for (const schema::Column& column : schema::responses().columns) {
+        const survey::Question* question = questionnaire.question(column.name);
+        const survey::Page* page = questionnaire.pageOf(column.name);
+        if (!question || question->kind == survey::QuestionKind::Comment) {
+            d->string(book, r, 0, column.name.toStdString());
+            if (question) {
+                d->string(book, r, 1, page->name.toStdString());
+                d->string(book, r, 2, page->title.toStdString());
+                d->string(book, r, 3, question->text.toStdString());
+            }
+            ++r;
+            continue;
+        }
+        for (const Code& code : codesOf(*question)) {
+            d->string(book, r, 0, column.name.toStdString());
+            d->string(book, r, 1, page->name.toStdString());
+            d->string(book, r, 2, page->title.toStdString());
+            d->string(book, r, 3, question->text.toStdString());
+            d->number(book, r, 4, code.value);
+            d->string(book, r, 5, code.label.toStdString());
+            ++r;
+        }
+    }
+
+    // The summary: each agreement question, then each service. Hidden figures read as in the
+    // report.
+    lxw_worksheet* sheet = d->summary;
+    r = 0;
+    const char* header[] = {"Columna",      "Tema",    "Pregunta",  "n",
+                            "Desfavorable", "Neutral", "Favorable", "Media"};
+    for (lxw_col_t c = 0; c < 8; ++c)
+        d->string(sheet, r, c, header[c], d->bold);
+    ++r;
+    const std::string hidden = fewerThanText(report.rules.minGroup).toStdString();
+    for (const TopicFigures& topic : report.topics) {
+        for (const QuestionFigures& q : topic.questions) {
+            d->string(sheet, r, 0, q.question->key.toStdString());
+            d->string(sheet, r, 1, topic.page->title.toStdString());
+            d->string(sheet, r, 2, q.question->text.toStdString());
+            d->number(sheet, r, 3, q.respondents);
+            if (q.figures) {
+                const Distribution& f = *q.figures;
+                d->number(sheet, r, 4, f.share(f.unfavourable()), d->percent);
+                d->number(sheet, r, 5, f.share(f.neutral()), d->percent);
+                d->number(sheet, r, 6, f.share(f.favourable()), d->percent);
+                d->number(sheet, r, 7, f.mean(), d->decimal);
+            } else {
+                d->string(sheet, r, 4, hidden);
+            }
+            ++r;
+        }
+    }
+    ++r;
+    const survey::Scale& service = questionnaire.scale(survey::ScaleKind::Service);
+    std::string adequate, notApplicable;
+    for (const survey::ScaleColumn& column : service.columns) {
+        if (column.value == kAdequate)
+            adequate = column.label.toStdString();
+        else if (column.value == kNotApplicable)
+            notApplicable = column.label.toStdString();
+    }
+    d->string(sheet, r, 0, "Columna", d->bold);
+    d->string(sheet, r, 2, "Servicio", d->bold);
+    d->string(sheet, r, 3, "n", d->bold);
+    d->string(sheet, r, 4, adequate, d->bold);
+    d->string(sheet, r, 5, notApplicable, d->bold);
+    ++r;
+    for (const ServiceFigures& s : report.services) {
+        d->string(sheet, r, 0, s.question->key.toStdString());
+        d->string(sheet, r, 2, s.question->text.toStdString());
+        d->number(sheet, r, 3, s.base());
+        if (s.shown)
+            d->number(sheet, r, 4, static_cast<double>(s.adequate) / s.base(), d->percent);
+        else
+            d->string(sheet, r, 4, hidden);
+        d->number(sheet, r, 5, s.notApplicable);
+        ++r;
+    }
+
+    lxw_workbook* workbook = d->workbook;
+    d->workbook = nullptr;
+    d->check(workbook_close(workbook));
+}
+
+} // namespace sondix::results

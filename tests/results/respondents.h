@@ -1,0 +1,41 @@
+#pragma once
+// Respondents for the results tests, made the way the station makes them: options selected in a
+// Model by their place, then the real encoding writes the row.
+#include "sondix/survey/questionnaire.h"
+
+#include <QString>
+#include <functional>
+#include <span>
+#include <vector>
+
+namespace sondix::test {
+
+struct Respondent {
+    int plant = 1; // option places on the classification page
+    int shift = 1;
+    int classification = 1; // 3: "ADMINISTRATIVO", which skips page p9
+    int department = 1;
+    // The place clicked on each agreement question (1 leftmost .. 5 rightmost).
+    std::function<int(const survey::Question&)> agreement = [](const survey::Question&) {
+        return 3;
+    };
+    int service = 1; // place on every service row (1 "Adecuado", 2, 3 "No aplica")
+    QString comment;
+    QString comment2;
+};
+
+// One stored row: the Id, the 113 answer values in column order and the two comments.
+struct Row {
+    QString id;
+    std::vector<int> answers;
+    QString comment;
+    QString comment2;
+    std::span<const int> values() const { return answers; }
+};
+
+Row encodeRespondent(const QString& id, const Respondent& respondent);
+
+// The index of a key among the answer columns.
+int answerColumn(const QString& key);
+
+} // namespace sondix::test
