@@ -85,7 +85,6 @@ QString shareBar(double share) {
 }
 
 QString heatMap(const Breakdown& breakdown, const QStringList& topics, int minGroup) {
-    constexpr int labelWidth = 250;
     constexpr int cellWidth = 66;
     constexpr int cellHeight = 28;
     constexpr int headerHeight = 150;
@@ -95,7 +94,13 @@ QString heatMap(const Breakdown& breakdown, const QStringList& topics, int minGr
         if (breakdown.groups[g].respondents > 0)
             rows.append(g);
     }
-    const int width = labelWidth + cellWidth * static_cast<int>(topics.size()) + 10;
+    // Room for the longest group label (about 7.5 px a character at 12 px) and, on the right,
+    // for the last slanted topic title.
+    qsizetype longest = 0;
+    for (qsizetype g : rows)
+        longest = std::max(longest, breakdown.groups[g].caption.size() + 8);
+    const int labelWidth = static_cast<int>(longest) * 15 / 2 + 12;
+    const int width = labelWidth + cellWidth * static_cast<int>(topics.size()) + 130;
     const int height = headerHeight + cellHeight * static_cast<int>(rows.size()) + 4;
     QString svg = QStringLiteral("<svg class=\"heat\" width=\"%1\" height=\"%2\" viewBox=\"0 0 "
                                  "%1 %2\" role=\"img\" font-size=\"12\">")

@@ -142,51 +142,56 @@ void CsvWriter::finish() {
     buffer_.clear();
 }
 
-void writeCodebook(QIODevice& out) {
+QList<QStringList> codebookRows() {
     const survey::Questionnaire& questionnaire = survey::Questionnaire::instance();
+    QList<QStringList> rows;
+    rows.append({QStringLiteral("Columna"), QStringLiteral("Página"), QStringLiteral("Tema"),
+                 QStringLiteral("Pregunta"), QStringLiteral("Valor"), QStringLiteral("Etiqueta")});
+    for (const schema::Column& column : schema::responses().columns) {
+        const survey::Question* question = questionnaire.question(column.name);
+        const survey::Page* page = questionnaire.pageOf(column.name);
+        if (!question) {
+            if (column.type == schema::ColumnType::Integer)
+                rows.append({column.name,
+                             {},
+                             {},
+                             QStringLiteral("Sin pregunta; guarda siempre 0"),
+                             QStringLiteral("0"),
+                             {}});
+            else
+                rows.append({column.name,
+                             {},
+                             {},
+                             QStringLiteral("Identificador de la respuesta: estación y número"),
+                             {},
+                             {}});
+            continue;
+        }
+        if (question->kind == survey::QuestionKind::Comment) {
+            rows.append({column.name,
+                         page->name,
+                         page->title,
+                         question->text,
+                         {},
+                         QStringLiteral("Texto libre; «Sin Comentarios» cuando quedó vacío")});
+            continue;
+        }
+        for (const Code& code : codesOf(*question))
+            rows.append({column.name, page->name, page->title, question->text,
+                         QString::number(code.value), code.label});
+    }
+    return rows;
+}
+
+void writeCodebook(QIODevice& out) {
     std::string text(kBom);
-    auto row = [&](const QStringList& fields) {
+    for (const QStringList& fields : codebookRows()) {
         for (qsizetype i = 0; i < fields.size(); ++i) {
             if (i > 0)
                 text.push_back(',');
             appendField(text, utf8(fields[i]));
         }
         text.append("\r\n");
-    };
-    row({QStringLiteral("Columna"), QStringLiteral("Página"), QStringLiteral("Tema"),
-         QStringLiteral("Pregunta"), QStringLiteral("Valor"), QStringLiteral("Etiqueta")});
-    for (const schema::Column& column : schema::responses().columns) {
-        const survey::Question* question = questionnaire.question(column.name);
-        const survey::Page* page = questionnaire.pageOf(column.name);
-        if (!question) {
-            if (column.type == schema::ColumnType::Integer)
-                row({column.name,
-                     {},
-                     {},
-                     QStringLiteral("Sin pregunta; guarda siempre 0"),
-                     QStringLiteral("0"),
-                     {}});
-            else
-                row({column.name,
-                     {},
-                     {},
-                     QStringLiteral("Identificador de la respuesta: estación y número"),
-                     {},
-                     {}});
-            continue;
-        }
-        if (question->kind == survey::QuestionKind::Comment) {
-            row({column.name,
-                 page->name,
-                 page->title,
-                 question->text,
-                 {},
-                 QStringLiteral("Texto libre; «Sin Comentarios» cuando quedó vacío")});
-            continue;
-        }
-        for (const Code& code : codesOf(*question))
-            row({column.name, page->name, page->title, question->text, QString::number(code.value),
-                 code.label});
     }
     writeAll(out, text);
 }

@@ -26,7 +26,7 @@ h3{font-size:1.1rem;margin:1.4rem 0 .4rem}
 table{border-collapse:collapse;margin:.4rem 0 1rem;font-size:.95rem}
 th,td{text-align:left;padding:.25rem .6rem;border-bottom:1px solid #e3e3e3;vertical-align:top}
 td.n,th.n{text-align:right;font-variant-numeric:tabular-nums}
-.tables{display:flex;flex-wrap:wrap;gap:0 2rem}
+.tables{display:flex;flex-wrap:wrap;gap:0 2rem;align-items:flex-start}
 .q{margin:.5rem 0 .9rem;break-inside:avoid}
 .q p{margin:.1rem 0}
 .topic-total{background:#f6f8f8;padding:.5rem .6rem;border-radius:4px}

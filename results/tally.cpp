@@ -1,6 +1,7 @@
 #include "sondix/results/tally.h"
 
 #include "sondix/results/codes.h"
+#include "sondix/survey/response.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -12,7 +13,6 @@ namespace sondix::results {
 
 namespace {
 
-const QString kNoComment = QStringLiteral("Sin Comentarios");
 // The classification question whose groups a staff list counts.
 const QString kDepartment = QStringLiteral("Departamento");
 
@@ -75,7 +75,8 @@ QString workstationOf(const QString& id) {
 
 bool isEmptyComment(const QString& comment) {
     const QString trimmed = comment.trimmed();
-    return trimmed.isEmpty() || trimmed == kNoComment;
+    // An empty comment travels as the forwarded placeholder.
+    return trimmed.isEmpty() || trimmed == survey::forwardedComment(QString());
 }
 
 Tally::Tally(bool keepComments)

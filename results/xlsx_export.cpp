@@ -122,35 +122,19 @@ void XlsxWriter::add(const QString& id, std::span<const int> answers, const QStr
 void XlsxWriter::finish(const Report& report) {
     const survey::Questionnaire& questionnaire = survey::Questionnaire::instance();
 
-    // The codebook, as the CSV codebook has it.
-    lxw_worksheet* book = d->codebook;
+    // The codebook, as the CSV codebook has it; values as numbers.
     lxw_row_t r = 0;
-    const char* bookHeader[] = {"Columna", "Página", "Tema", "Pregunta", "Valor", "Etiqueta"};
-    for (lxw_col_t c = 0; c < 6; ++c)
-        d->string(book, r, c, bookHeader[c], d->bold);
-    ++r;
-    for (const schema::Column& column : schema::responses().columns) {
-        const survey::Question* question = questionnaire.question(column.name);
-        const survey::Page* page = questionnaire.pageOf(column.name);
-        if (!question || question->kind == survey::QuestionKind::Comment) {
-            d->string(book, r, 0, column.name.toStdString());
-            if (question) {
-                d->string(book, r, 1, page->name.toStdString());
-                d->string(book, r, 2, page->title.toStdString());
-                d->string(book, r, 3, question->text.toStdString());
-            }
-            ++r;
-            continue;
+    for (const QStringList& fields : codebookRows()) {
+        for (qsizetype c = 0; c < fields.size(); ++c) {
+            bool isNumber = false;
+            const int value = fields[c].toInt(&isNumber);
+            if (c == 4 && r > 0 && isNumber)
+                d->number(d->codebook, r, 4, value);
+            else
+                d->string(d->codebook, r, static_cast<lxw_col_t>(c), fields[c].toStdString(),
+                          r == 0 ? d->bold : nullptr);
         }
-        for (const Code& code : codesOf(*question)) {
-            d->string(book, r, 0, column.name.toStdString());
-            d->string(book, r, 1, page->name.toStdString());
-            d->string(book, r, 2, page->title.toStdString());
-            d->string(book, r, 3, question->text.toStdString());
-            d->number(book, r, 4, code.value);
-            d->string(book, r, 5, code.label.toStdString());
-            ++r;
-        }
+        ++r;
     }
 
     // The summary: each agreement question, then each service. Hidden figures read as in the

@@ -65,3 +65,87 @@ Row encodeRespondent(const QString& id, const Respondent& r) {
 }
 
 } // namespace sondix::test
+
+#include "sondix/connection_strings.h"
+
+#include "sondix/platform/database.h"
+#include "sondix/platform/statements.h"
+#include "sondix/platform/transaction.h"
+#include "sondix/schema.h"
+#include "sondix/station.h"
+#include "sondix/survey/response.h"
+#include <QDir>
+#include <QFileInfo>
+
+namespace sondix::test {
+
+Respondent randomRespondent(std::mt19937& random) {
+    auto pick = [&](std::initializer_list<double> weights) {
+        std::discrete_distribution<int> d(weights);
+        return d(random) + 1;
+    };
+    Respondent r;
+    r.plant = pick({30, 25, 20, 10, 10, 5});
+    // Shift places: 1, 2, then 4..8 ("TERCERO", place 3, cannot be picked).
+    const int shifts[] = {1, 2, 4, 5, 6, 7, 8};
+    r.shift = shifts[pick({30, 25, 10, 10, 10, 5, 10}) - 1];
+    r.classification = pick({55, 30, 15});
+    r.department = pick({6, 5, 4, 3, 6, 5, 2, 2, 4, 3, 30, 10, 8, 4, 2, 4, 2});
+    const int level = pick({8, 15, 22, 35, 20});
+    const unsigned seed = random();
+    r.agreement = [level, seed](const survey::Question& question) {
+        const unsigned h = seed ^ static_cast<unsigned>(qHash(question.key) * 2654435761u);
+        const int spread = static_cast<int>(h % 5) - 2; // -2..2, mostly small after clamping
+        return std::clamp(level + (h % 3 == 0 ? spread : 0), 1, 5);
+    };
+    r.service = pick({65, 20, 15});
+    static const char* const comments[] = {
+        "Mejorar la comunicación entre turnos",
+        "Precio, calidad y \"servicio\" del comedor",
+        "Más capacitación\nen seguridad",
+        "=SUMA(A1:A9) no es una fórmula",
+        "Ñandú – “comillas” y acentos: áéíóú ü ✓",
+        "Que escuchen al personal",
+        "  ",
+    };
+    if (random() % 10 < 4)
+        r.comment = QString::fromUtf8(comments[random() % std::size(comments)]);
+    if (random() % 10 < 2)
+        r.comment2 = QString::fromUtf8(comments[random() % std::size(comments)]);
+    return r;
+}
+
+std::vector<Row> randomRows(int n, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<Row> rows;
+    rows.reserve(static_cast<std::size_t>(n));
+    int counters[12] = {};
+    for (int i = 0; i < n; ++i) {
+        const int station = static_cast<int>(random() % 12);
+        const QString id = QStringLiteral("M%1-%2").arg(station + 1).arg(++counters[station]);
+        rows.push_back(encodeRespondent(id, randomRespondent(random)));
+    }
+    return rows;
+}
+
+void writeDatabase(const QString& file, const std::vector<Row>& rows, bool asStation) {
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    platform::createDatabase(file, databasePassword(), schema::freshDatabaseStatements());
+    platform::Connection connection(fileConnectionString(file));
+    connection.open();
+    platform::Transaction transaction(connection, platform::Transaction::Kind::Immediate);
+    platform::Command insert(connection, survey::insertCommand());
+    for (const Row& row : rows) {
+        QList<QVariant> values;
+        values.reserve(schema::kResponseColumnCount);
+        values.append(row.id);
+        for (int value : row.answers)
+            values.append(value);
+        for (const QString& comment : {row.comment, row.comment2})
+            values.append(asStation ? comment : survey::forwardedComment(comment));
+        insert.execute(values);
+    }
+    transaction.commit();
+}
+
+} // namespace sondix::test

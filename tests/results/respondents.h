@@ -39,3 +39,22 @@ Row encodeRespondent(const QString& id, const Respondent& respondent);
 int answerColumn(const QString& key);
 
 } // namespace sondix::test
+
+#include <random>
+
+namespace sondix::test {
+
+// A plausible respondent: skewed groups (some departments small), a personal level with some
+// spread over the questions, a few "No aplica", and comments that test the exports (commas,
+// quotes, line breaks, accents, a leading "=").
+Respondent randomRespondent(std::mt19937& random);
+
+// A fresh database file (made as sondix-mkdb makes one) holding the rows, inserted as a station
+// forwards them (an empty comment as "Sin Comentarios") or, with `asStation`, as a station keeps
+// them (empty).
+void writeDatabase(const QString& file, const std::vector<Row>& rows, bool asStation = false);
+
+// n rows of random respondents, Ids spread over twelve workstations.
+std::vector<Row> randomRows(int n, unsigned seed);
+
+} // namespace sondix::test

@@ -5,6 +5,7 @@
 
 #include <QIODevice>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <span>
 #include <string>
@@ -43,8 +44,10 @@ private:
     std::string buffer_;
 };
 
-// The codebook as CSV (same conventions): every column with its page, topic, question text and
-// each value with its label.
+// The codebook: a header, then every column with its page, topic, question text and each value
+// with its label (one row per value; one row for a column without values).
+QList<QStringList> codebookRows();
+// The codebook as CSV (same conventions as the responses).
 void writeCodebook(QIODevice& out);
 
 // One workbook written with libxlsxwriter in constant-memory mode: the responses sheet row by

@@ -1,0 +1,135 @@
+#include "sondix/results/producer.h"
+
+#include "sondix/platform/error.h"
+#include "sondix/results/exports.h"
+#include "sondix/results/html_report.h"
+#include "sondix/results/pending_file.h"
+#include "sondix/results/sources.h"
+#include "sondix/results/staff_list.h"
+#include "sondix/results/tally.h"
+
+#include <QFile>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <unordered_set>
+
+namespace sondix::results {
+
+namespace {
+
+// An output written through QFile into its pending file.
+struct FileOutput {
+    explicit FileOutput(const QString& target) : pending(target), file(pending.path()) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw platform::Error(
+                QStringLiteral("Cannot write %1: %2").arg(target, file.errorString()));
+    }
+    void close() {
+        if (!file.flush())
+            throw platform::Error(
+                QStringLiteral("Cannot write %1: %2").arg(pending.target(), file.errorString()));
+        file.close();
+    }
+    PendingFile pending;
+    QFile file;
+};
+
+// The responses already counted, by the first 128 bits of their SHA-256 digest: compact enough
+// that reading 100,000 rows adds little to the memory the exports need.
+class DigestSet {
+public:
+    bool insert(const QByteArray& digest) {
+        Key key{};
+        std::memcpy(key.data(), digest.constData(),
+                    std::min(sizeof key, static_cast<std::size_t>(digest.size())));
+        return keys_.insert(key).second;
+    }
+
+private:
+    using Key = std::array<std::uint64_t, 2>;
+    struct Hash {
+        std::size_t operator()(const Key& key) const { return key[0]; }
+    };
+    std::unordered_set<Key, Hash> keys_;
+};
+
+} // namespace
+
+Outcome produce(const Request& request, const QDateTime& generated) {
+    checkRules(request.rules);
+    const QHash<int, int> headcounts =
+        request.staffList.isEmpty() ? QHash<int, int>{} : readStaffList(request.staffList);
+
+    // Every output is opened beside its target before any source is read.
+    std::unique_ptr<FileOutput> html, csvFile, codebook;
+    std::unique_ptr<PendingFile> xlsxFile;
+    std::unique_ptr<CsvWriter> csv;
+    std::unique_ptr<XlsxWriter> xlsx;
+    if (!request.html.isEmpty())
+        html = std::make_unique<FileOutput>(request.html);
+    if (!request.codebook.isEmpty())
+        codebook = std::make_unique<FileOutput>(request.codebook);
+    if (!request.csv.isEmpty()) {
+        csvFile = std::make_unique<FileOutput>(request.csv);
+        csv = std::make_unique<CsvWriter>(csvFile->file, request.labels);
+    }
+    if (!request.xlsx.isEmpty()) {
+        xlsxFile = std::make_unique<PendingFile>(request.xlsx);
+        xlsx = std::make_unique<XlsxWriter>(xlsxFile->path(), request.labels);
+    }
+
+    // One pass over the sources: each response counts once, by the digest of its whole row.
+    Outcome outcome;
+    Tally tally(html != nullptr);
+    DigestSet seen;
+    for (const QString& source : request.sources) {
+        readSource(source, request.lockWaitSeconds, [&](const survey::Response& response) {
+            ++outcome.rowsRead;
+            if (!seen.insert(response.digest())) {
+                ++outcome.duplicates;
+                return;
+            }
+            tally.add(response.id, response.answers, response.comments[0], response.comments[1]);
+            if (csv)
+                csv->add(response.id, response.answers, response.comments[0], response.comments[1]);
+            if (xlsx)
+                xlsx->add(response.id, response.answers, response.comments[0],
+                          response.comments[1]);
+        });
+    }
+
+    const Report report = tally.report(request.rules, headcounts);
+    outcome.responses = report.responses;
+    outcome.damaged = report.damaged;
+    if (html) {
+        const QByteArray page = htmlReport(report, generated);
+        if (html->file.write(page) != page.size())
+            throw platform::Error(
+                QStringLiteral("Cannot write %1: %2").arg(request.html, html->file.errorString()));
+        html->close();
+    }
+    if (codebook) {
+        writeCodebook(codebook->file);
+        codebook->close();
+    }
+    if (csv) {
+        csv->finish();
+        csvFile->close();
+    }
+    if (xlsx)
+        xlsx->finish(report);
+
+    // Everything is written: only now does any target change.
+    for (FileOutput* output : {html.get(), codebook.get(), csvFile.get()}) {
+        if (output)
+            output->pending.commit();
+    }
+    if (xlsxFile)
+        xlsxFile->commit();
+    return outcome;
+}
+
+} // namespace sondix::results

@@ -1,0 +1,189 @@
+// sondix-report as a process: sources merged by the identity of a response, and every kind of
+// bad source failing the whole command by name without touching any output.
+#include "respondents.h"
+#include "sondix/connection_strings.h"
+#include "sondix/platform/database.h"
+#include "sondix/schema.h"
+#include "sondix/survey/response.h"
+#include "temp_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace sondix::test {
+namespace {
+
+constexpr int kWaitMs = 120000;
+
+struct Finished {
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+Finished report(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral(SONDIX_REPORT), arguments);
+    EXPECT_TRUE(process.waitForFinished(kWaitMs));
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int csvRecords(const QString& path) {
+    // Records end in CR LF; comments hold CR LF only inside quotes, so count outside them.
+    const QByteArray bytes = contents(path);
+    int records = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '"')
+            quoted = !quoted;
+        else if (!quoted && bytes[i] == '\n')
+            ++records;
+    }
+    return records - 1; // the header
+}
+
+class ReportCommand : public ::testing::Test {
+protected:
+    QString path(const QString& relative) const {
+        return home.path() + QLatin1Char('/') + relative;
+    }
+    TempDataHome home;
+};
+
+TEST_F(ReportCommand, RowsInSeveralSourcesCountOnce) {
+    const std::vector<Row> rows = randomRows(40, 3);
+    // The concentrator holds rows 0..29 as forwarded; a station copy holds rows 0..9 as the
+    // station keeps them (empty comments empty); another folder's station holds 25..39.
+    writeDatabase(path(QStringLiteral("conc/DBEncuesta.mdb")), {rows.begin(), rows.begin() + 30});
+    writeDatabase(path(QStringLiteral("estaciones/M1/DBEncuesta.mdb")),
+                  {rows.begin(), rows.begin() + 10}, true);
+    writeDatabase(path(QStringLiteral("estaciones/M2/DBEncuesta.mdb")),
+                  {rows.begin() + 25, rows.end()}, true);
+    // The same Id with other answers is another response, not a duplicate.
+    Row clash = rows[0];
+    clash.answers[static_cast<std::size_t>(answerColumn(QStringLiteral("P1")))] =
+        clash.answers[static_cast<std::size_t>(answerColumn(QStringLiteral("P1")))] % 5 + 1;
+    writeDatabase(path(QStringLiteral("otra.mdb")), {clash});
+
+    const Finished run =
+        report({QStringLiteral("--csv"), path(QStringLiteral("r.csv")), QStringLiteral("--html"),
+                path(QStringLiteral("r.html")), path(QStringLiteral("conc/DBEncuesta.mdb")),
+                path(QStringLiteral("estaciones")), path(QStringLiteral("otra.mdb"))});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("41 responses (56 rows read, 15 duplicates")))
+        << run.out.toStdString();
+    EXPECT_EQ(csvRecords(path(QStringLiteral("r.csv"))), 41);
+    EXPECT_TRUE(contents(path(QStringLiteral("r.html"))).contains("<b id=\"total\">41</b>"));
+}
+
+TEST_F(ReportCommand, ABadSourceFailsTheWholeCommandByNameAndWritesNothing) {
+    writeDatabase(path(QStringLiteral("buena/DBEncuesta.mdb")), randomRows(8, 5));
+    writeFile(path(QStringLiteral("texto/DBEncuesta.mdb")), "Id;Planta\r\nM1-1;2\r\n");
+    QDir().mkpath(path(QStringLiteral("clave")));
+    platform::createDatabase(path(QStringLiteral("clave/DBEncuesta.mdb")),
+                             QStringLiteral("otra-clave"), schema::freshDatabaseStatements());
+    writeDatabase(path(QStringLiteral("bloqueada/DBEncuesta.mdb")), randomRows(3, 6));
+    QDir().mkpath(path(QStringLiteral("vacia/sub")));
+
+    // Another process holds the locked file's exclusive lock for the whole case.
+    QProcess holder;
+    holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    holder.start(QStringLiteral(SONDIX_DB_HELPER),
+                 {QStringLiteral("lock"),
+                  fileConnectionString(path(QStringLiteral("bloqueada/DBEncuesta.mdb")))});
+    ASSERT_TRUE(holder.waitForStarted(kWaitMs));
+    while (!holder.canReadLine() && holder.state() == QProcess::Running)
+        holder.waitForReadyRead(kWaitMs);
+    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("locked"));
+
+    struct Case {
+        QString source;
+        const char* why;
+    };
+    const Case cases[] = {
+        {path(QStringLiteral("texto")), "not a database"},
+        {path(QStringLiteral("clave/DBEncuesta.mdb")), "password"},
+        {path(QStringLiteral("bloqueada")), "locked"},
+        {path(QStringLiteral("vacia")), "holds no DBEncuesta.mdb"},
+        {path(QStringLiteral("no-existe.mdb")), "no such file"},
+    };
+    const QString html = path(QStringLiteral("informe.html"));
+    const QString csv = path(QStringLiteral("datos.csv"));
+    writeFile(html, "informe anterior");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        // The good source comes first: its rows were already read when the bad one fails.
+        const Finished run =
+            report({QStringLiteral("--espera"), QStringLiteral("1"), QStringLiteral("--html"), html,
+                    QStringLiteral("--csv"), csv, path(QStringLiteral("buena")), c.source});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(c.source)) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromLatin1(c.why), Qt::CaseInsensitive))
+            << run.err.toStdString();
+        EXPECT_EQ(contents(html), QByteArray("informe anterior"));
+        EXPECT_FALSE(QFile::exists(csv));
+        // No temporary file is left beside the outputs.
+        EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("informe.html")});
+    }
+    holder.write("go\n");
+    holder.closeWriteChannel();
+    EXPECT_TRUE(holder.waitForFinished(kWaitMs));
+
+    // Once the lock is gone the same command succeeds.
+    const Finished run =
+        report({QStringLiteral("--html"), html, path(QStringLiteral("bloqueada"))});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+}
+
+TEST_F(ReportCommand, AnEmptyConcentratorSaysThereAreNoResponsesYet) {
+    writeDatabase(path(QStringLiteral("DBEncuesta.mdb")), {});
+    const Finished run =
+        report({QStringLiteral("--html"), path(QStringLiteral("r.html")), QStringLiteral("--xlsx"),
+                path(QStringLiteral("r.xlsx")), home.path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(contents(path(QStringLiteral("r.html"))))
+                    .contains(QStringLiteral("Todavía no hay respuestas.")));
+    EXPECT_TRUE(contents(path(QStringLiteral("r.xlsx"))).startsWith("PK"));
+}
+
+TEST_F(ReportCommand, DamagedValuesAreNamedByTheirIdAndLeftOut) {
+    std::vector<Row> rows = randomRows(6, 9);
+    rows[2].answers[static_cast<std::size_t>(answerColumn(QStringLiteral("C4")))] = 7;
+    writeDatabase(path(QStringLiteral("DBEncuesta.mdb")), rows);
+    const Finished run = report({QStringLiteral("--html"), path(QStringLiteral("r.html")),
+                                 QStringLiteral("--min-grupo"), QStringLiteral("3"), home.path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString line = QStringLiteral("damaged value, left out: %1 C4 = 7").arg(rows[2].id);
+    EXPECT_TRUE(run.err.contains(line)) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("5 responses"))) << run.out.toStdString();
+    const QString page = QString::fromUtf8(contents(path(QStringLiteral("r.html"))));
+    EXPECT_TRUE(page.contains(QStringLiteral("<td>%1</td><td>C4</td>").arg(rows[2].id)));
+}
+
+TEST_F(ReportCommand, UsageErrorsAndTheHelpSayingTheExportsAreNotAnonymised) {
+    const Finished help = report({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains(QStringLiteral("NOT anonymised"))) << help.out.toStdString();
+    EXPECT_EQ(report({home.path()}).exitCode, 2); // no output named
+    EXPECT_EQ(report({QStringLiteral("--html"), path(QStringLiteral("r.html"))}).exitCode, 2);
+    const Finished low =
+        report({QStringLiteral("--min-grupo"), QStringLiteral("2"), QStringLiteral("--html"),
+                path(QStringLiteral("r.html")), home.path()});
+    EXPECT_EQ(low.exitCode, 2);
+    EXPECT_TRUE(low.err.contains(QStringLiteral("below 3"))) << low.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("r.html"))));
+}
+
+} // namespace
+} // namespace sondix::test

@@ -1,0 +1,118 @@
+#!/usr/bin/python3
+"""The exports read back by independent readers: Python's csv module and openpyxl against the
+database read with Python's own sqlite3 module. Values, labels and the codebook must agree."""
+import csv
+import os
+import sqlite3
+import subprocess
+import sys
+import tempfile
+
+import openpyxl
+from openpyxl.utils.escape import unescape
+
+REPORT, FIXTURE = sys.argv[1], sys.argv[2]
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+
+
+def run(*args):
+    result = subprocess.run(args, capture_output=True, text=True)
+    if result.returncode != 0:
+        sys.exit(f"{args[0]} failed ({result.returncode}): {result.stderr}")
+    return result
+
+
+with tempfile.TemporaryDirectory() as tmp:
+    db = os.path.join(tmp, "DBEncuesta.mdb")
+    run(FIXTURE, db, "300", "7")
+    connection = sqlite3.connect(db)
+    columns = [row[1] for row in connection.execute("PRAGMA table_info(tbl_app_datos)")]
+    stored = connection.execute("SELECT * FROM tbl_app_datos ORDER BY rowid").fetchall()
+    check(len(columns) == 116 and len(stored) == 300, "the fixture is not what it should be")
+
+    out = {name: os.path.join(tmp, name) for name in
+           ("codes.csv", "labels.csv", "libro.csv", "codes.xlsx", "labels.xlsx")}
+    run(REPORT, "--csv", out["codes.csv"], "--xlsx", out["codes.xlsx"], "--libro",
+        out["libro.csv"], db)
+    run(REPORT, "--etiquetas", "--csv", out["labels.csv"], "--xlsx", out["labels.xlsx"], db)
+
+    # The codebook: every answer value of a question with its label.
+    with open(out["libro.csv"], "rb") as f:
+        check(f.read(3) == b"\xef\xbb\xbf", "the codebook has no byte-order mark")
+    with open(out["libro.csv"], encoding="utf-8-sig", newline="") as f:
+        book = list(csv.reader(f))
+    check(book[0] == ["Columna", "Página", "Tema", "Pregunta", "Valor", "Etiqueta"],
+          "codebook header")
+    labels = {(r[0], int(r[4])): r[5] for r in book[1:] if r[4] != "" and r[5] != ""}
+    check(labels[("Turno", 4)] == "A" and ("Turno", 3) not in labels,
+          "the shift codes: 'A' is 4 and 3 cannot be stored")
+    check(labels[("C1", 0)] == "No aplica" and labels[("P1", 5)] == "Totalmente de acuerdo",
+          "service and scale labels")
+    check({r[0] for r in book[1:]} == set(columns), "the codebook lists every column")
+
+    def expected(row, labelled):
+        values = []
+        for name, value in zip(columns, row):
+            if labelled and isinstance(value, int) and (name, value) in labels:
+                value = labels[(name, value)]
+            values.append(value)
+        return values
+
+    # CSV: byte-order mark, RFC 4180 records ending in CR LF, every value as stored.
+    for name, labelled in (("codes.csv", False), ("labels.csv", True)):
+        with open(out[name], "rb") as f:
+            raw = f.read()
+        check(raw.startswith(b"\xef\xbb\xbf"), f"{name}: no byte-order mark")
+        check(raw.endswith(b"\r\n"), f"{name}: records do not end in CR LF")
+        with open(out[name], encoding="utf-8-sig", newline="") as f:
+            rows = list(csv.reader(f, strict=True))
+        check(rows[0] == columns, f"{name}: header is not the table's columns")
+        check(len(rows) == 301, f"{name}: {len(rows) - 1} rows")
+        for got, row in zip(rows[1:], stored):
+            want = [str(v) for v in expected(row, labelled)]
+            if got != want:
+                failures.append(f"{name}: row {row[0]} differs: {got[:6]} ... vs {want[:6]} ...")
+                break
+        comments = [r[-2] for r in rows[1:]]
+        check(any("\r\n" in c for c in comments), f"{name}: no line break kept in a comment")
+        check(any('"servicio"' in c for c in comments), f"{name}: quotes not read back")
+
+    # XLSX: the three sheets; responses equal to the database, numbers as numbers.
+    for name, labelled in (("codes.xlsx", False), ("labels.xlsx", True)):
+        workbook = openpyxl.load_workbook(out[name], read_only=True)
+        check(workbook.sheetnames == ["Respuestas", "Libro de códigos", "Resumen por pregunta"],
+              f"{name}: sheets {workbook.sheetnames}")
+        # OOXML writes a carriage return in a cell as "_x000D_"; spreadsheet programs decode it,
+        # this version of openpyxl leaves that to its caller.
+        rows = [tuple(unescape(v) if isinstance(v, str) else v for v in r)
+                for r in workbook["Respuestas"].iter_rows(values_only=True)]
+        check(list(rows[0]) == columns, f"{name}: header")
+        check(len(rows) == 301, f"{name}: {len(rows) - 1} rows")
+        for got, row in zip(rows[1:], stored):
+            if list(got) != expected(row, labelled):
+                failures.append(f"{name}: row {row[0]} differs: {list(got)[:6]} vs {row[:6]}")
+                break
+        sheet_book = [[("" if v is None else str(v)) for v in r]
+                      for r in workbook["Libro de códigos"].iter_rows(values_only=True)]
+        check(sheet_book == book, f"{name}: codebook sheet differs from the CSV")
+        summary = {r[0]: r for r in workbook["Resumen por pregunta"].iter_rows(values_only=True)
+                   if r[0]}
+        for key in ("P1", "P9", "P58"):
+            answers = [v for (v,) in connection.execute(f"SELECT {key} FROM tbl_app_datos")
+                       if v != 0]
+            favourable = sum(1 for v in answers if v >= 4) / len(answers)
+            mean = sum(answers) / len(answers)
+            row = summary[key]
+            check(row[3] == len(answers), f"{name}: {key} base {row[3]} vs {len(answers)}")
+            check(abs(row[6] - favourable) < 1e-9, f"{name}: {key} favourable share")
+            check(abs(row[7] - mean) < 1e-9, f"{name}: {key} mean")
+
+for failure in failures:
+    print("FAIL:", failure)
+print("exports read back:", "ok" if not failures else f"{len(failures)} failures")
+sys.exit(1 if failures else 0)

@@ -1,0 +1,112 @@
+// sondix-report: the survey's results from one or more databases, as an HTML report people can
+// read and as exports for analysts.
+#include "sondix/platform/error.h"
+#include "sondix/results/producer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+#include <stdexcept>
+
+namespace {
+
+const char* const kDescription =
+    "Computes the survey's results from one or more sources: a concentrator, station databases, "
+    "or folders searched for DBEncuesta.mdb. A response found in several sources counts once. A "
+    "source that cannot be read fails the whole command and no output is written.\n\n"
+    "The HTML report shows figures only, never rows, and applies the anonymity rules: no figure "
+    "of a group of fewer than --min-grupo people, complementary hiding in every breakdown, and "
+    "comments only when a question has at least --min-comentarios of them.\n\n"
+    "WARNING: the raw exports (--csv, --xlsx) hold every response as stored and are NOT "
+    "anonymised. They are for the consultancy's own analysts; share the HTML report instead.";
+
+int intValue(const QCommandLineParser& parser, const QString& name, int fallback) {
+    if (!parser.isSet(name))
+        return fallback;
+    bool ok = false;
+    const int value = parser.value(name).toInt(&ok);
+    if (!ok)
+        throw std::invalid_argument("--" + name.toStdString() + " takes a whole number");
+    return value;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("sondix-report"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromUtf8(kDescription));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("SOURCE"),
+                                 QStringLiteral("A database file or a folder holding one."),
+                                 QStringLiteral("SOURCE..."));
+    const auto option = [&](const char* name, const char* help, const char* value = nullptr) {
+        if (value)
+            parser.addOption(
+                {QString::fromLatin1(name), QString::fromUtf8(help), QString::fromLatin1(value)});
+        else
+            parser.addOption({QString::fromLatin1(name), QString::fromUtf8(help)});
+    };
+    option("html", "Write the report (self-contained HTML) to FILE.", "FILE");
+    option("csv", "Write every response as CSV to FILE (not anonymised).", "FILE");
+    option("etiquetas", "Write option labels instead of codes in --csv and --xlsx.");
+    option("libro", "Write the codebook as CSV to FILE.", "FILE");
+    option("xlsx", "Write responses, codebook and per-question summary to FILE (not anonymised).",
+           "FILE");
+    option("plantilla", "CSV of department and headcount, for response rates.", "FILE");
+    option("min-grupo", "Smallest group whose figures are shown (default 5, at least 3).", "N");
+    option("min-comentarios", "Fewest comments for a question's comments to be shown (default 10).",
+           "N");
+    option("espera", "Seconds to wait for a locked database (default 30).", "SECONDS");
+    parser.process(app);
+
+    sondix::results::Request request;
+    try {
+        request.sources = parser.positionalArguments();
+        request.html = parser.value(QStringLiteral("html"));
+        request.csv = parser.value(QStringLiteral("csv"));
+        request.codebook = parser.value(QStringLiteral("libro"));
+        request.xlsx = parser.value(QStringLiteral("xlsx"));
+        request.staffList = parser.value(QStringLiteral("plantilla"));
+        request.labels = parser.isSet(QStringLiteral("etiquetas"));
+        request.rules.minGroup =
+            intValue(parser, QStringLiteral("min-grupo"), request.rules.minGroup);
+        request.rules.minComments =
+            intValue(parser, QStringLiteral("min-comentarios"), request.rules.minComments);
+        request.lockWaitSeconds =
+            intValue(parser, QStringLiteral("espera"), request.lockWaitSeconds);
+        if (request.sources.isEmpty())
+            throw std::invalid_argument("name at least one SOURCE");
+        if (request.html.isEmpty() && request.csv.isEmpty() && request.codebook.isEmpty() &&
+            request.xlsx.isEmpty())
+            throw std::invalid_argument(
+                "name at least one output: --html, --csv, --libro or --xlsx");
+        if (request.lockWaitSeconds < 1)
+            throw std::invalid_argument("--espera must be at least 1");
+    } catch (const std::invalid_argument& e) {
+        err << "sondix-report: " << e.what() << "\n" << parser.helpText();
+        return 2;
+    }
+
+    try {
+        const sondix::results::Outcome outcome =
+            sondix::results::produce(request, QDateTime::currentDateTime());
+        for (const sondix::results::Damage& damage : outcome.damaged)
+            err << "sondix-report: damaged value, left out: " << damage.id << " " << damage.key
+                << " = " << damage.value << "\n";
+        out << outcome.responses << " responses (" << outcome.rowsRead << " rows read, "
+            << outcome.duplicates << " duplicates merged, " << outcome.damaged.size()
+            << " damaged values)\n";
+    } catch (const sondix::platform::Error& e) {
+        err << "sondix-report: " << e.message() << "\n";
+        return 1;
+    } catch (const std::invalid_argument& e) {
+        err << "sondix-report: " << e.what() << "\n";
+        return 2;
+    }
+    return 0;
+}
