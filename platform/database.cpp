@@ -145,7 +145,10 @@ void Connection::open() {
     if (!info.isFile())
         fail(context, QStringLiteral("not a file"), SQLITE_CANTOPEN);
 
-    DatabaseHandle db = openHandle(context, SQLITE_OPEN_READWRITE | SQLITE_OPEN_PRIVATECACHE);
+    // A connection is used by one thread at a time (each thread opens its own), so SQLite's
+    // lock around every call is left out: reading a large table calls it for every value.
+    DatabaseHandle db =
+        openHandle(context, SQLITE_OPEN_READWRITE | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_NOMUTEX);
     context.db = db.get();
     if (sqlite3_busy_handler(context.db, &LockWait::handler, &d->lockWait) != SQLITE_OK)
         failWithEngineMessage(context);

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <unordered_set>
+#include <vector>
 
 namespace sondix::results {
 
@@ -37,23 +37,56 @@ struct FileOutput {
     QFile file;
 };
 
-// The responses already counted, by the first 128 bits of their SHA-256 digest: compact enough
-// that reading 100,000 rows adds little to the memory the exports need.
+// The responses already counted, by the first 128 bits of their SHA-256 digest, in one flat
+// open-addressing table: compact (16 bytes a slot, at least half full) and without an allocation
+// per row, so that the set stays small beside what the exports need.
 class DigestSet {
 public:
     bool insert(const QByteArray& digest) {
         Key key{};
         std::memcpy(key.data(), digest.constData(),
                     std::min(sizeof key, static_cast<std::size_t>(digest.size())));
-        return keys_.insert(key).second;
+        if (key == Key{}) { // the empty slot's marker, kept apart
+            const bool fresh = !holdsZero_;
+            holdsZero_ = true;
+            return fresh;
+        }
+        if ((count_ + 1) * 2 > slots_.size())
+            grow();
+        if (!place(slots_, key))
+            return false;
+        ++count_;
+        return true;
     }
 
 private:
     using Key = std::array<std::uint64_t, 2>;
-    struct Hash {
-        std::size_t operator()(const Key& key) const { return key[0]; }
-    };
-    std::unordered_set<Key, Hash> keys_;
+
+    // Puts the key in its slot; false when it is there already.
+    static bool place(std::vector<Key>& table, const Key& key) {
+        const std::size_t mask = table.size() - 1;
+        for (std::size_t i = key[0] & mask;; i = (i + 1) & mask) {
+            if (table[i] == key)
+                return false;
+            if (table[i] == Key{}) {
+                table[i] = key;
+                return true;
+            }
+        }
+    }
+
+    void grow() {
+        std::vector<Key> bigger(std::max<std::size_t>(1024, slots_.size() * 2));
+        for (const Key& key : slots_) {
+            if (key != Key{})
+                place(bigger, key);
+        }
+        slots_.swap(bigger);
+    }
+
+    std::vector<Key> slots_;
+    std::size_t count_ = 0;
+    bool holdsZero_ = false;
 };
 
 } // namespace

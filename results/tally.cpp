@@ -13,6 +13,8 @@ namespace sondix::results {
 
 namespace {
 
+constexpr std::size_t kMaxDimensions = 8;
+
 // The classification question whose groups a staff list counts.
 const QString kDepartment = QStringLiteral("Departamento");
 
@@ -76,7 +78,8 @@ QString workstationOf(const QString& id) {
 bool isEmptyComment(const QString& comment) {
     const QString trimmed = comment.trimmed();
     // An empty comment travels as the forwarded placeholder.
-    return trimmed.isEmpty() || trimmed == survey::forwardedComment(QString());
+    static const QString placeholder = survey::forwardedComment(QString());
+    return trimmed.isEmpty() || trimmed == placeholder;
 }
 
 Tally::Tally(bool keepComments)
@@ -88,8 +91,15 @@ Tally::Tally(bool keepComments)
             throw std::logic_error("a question without its column");
         return static_cast<int>(column);
     };
-    for (const survey::Question* question : questionnaire_.radioQuestions())
-        checked_.append({columnOf(question->key), question});
+    for (const survey::Question* question : questionnaire_.radioQuestions()) {
+        std::uint32_t valid = 0;
+        for (const Code& code : codesOf(*question)) {
+            if (code.value < 0 || code.value > 31)
+                throw std::logic_error("an answer value beyond the checked range");
+            valid |= std::uint32_t{1} << code.value;
+        }
+        checked_.append({columnOf(question->key), question, valid});
+    }
 
     int groupSlots = 0;
     for (const survey::Page& page : questionnaire_.pages()) {
@@ -121,6 +131,8 @@ Tally::Tally(bool keepComments)
             }
         }
     }
+    if (dimensions_.size() > static_cast<qsizetype>(kMaxDimensions))
+        throw std::logic_error("more classification questions than a row's groups can hold");
     scaleCounts_.assign(static_cast<std::size_t>(scaleColumns_.size()), {});
     serviceCounts_.assign(static_cast<std::size_t>(serviceColumns_.size()), {});
     topicRespondents_.assign(static_cast<std::size_t>(topics_.size()), 0);
@@ -145,10 +157,10 @@ void Tally::add(const QString& id, std::span<const int> answers, const QString& 
     if (answers.size() != static_cast<std::size_t>(kAnswerColumns))
         throw std::invalid_argument("a response has 113 answer values");
     bool damaged = false;
-    for (const auto& [column, question] : checked_) {
-        const int value = answers[static_cast<std::size_t>(column)];
-        if (!isValidValue(*question, value)) {
-            damaged_.append({id, question->key, value});
+    for (const Checked& checked : checked_) {
+        const int value = answers[static_cast<std::size_t>(checked.column)];
+        if (value < 0 || value > 31 || !(checked.valid & (std::uint32_t{1} << value))) {
+            damaged_.append({id, checked.question->key, value});
             damaged = true;
         }
     }
@@ -158,29 +170,33 @@ void Tally::add(const QString& id, std::span<const int> answers, const QString& 
     ++responses_;
     ++workstations_[workstationOf(id)];
 
-    QList<int> groups; // this respondent's group in each dimension
-    for (qsizetype d = 0; d < dimensions_.size(); ++d) {
-        const int group = answers[static_cast<std::size_t>(dimensions_[d].column)];
-        groups.append(group);
-        ++groupRespondents_[static_cast<std::size_t>(d)][static_cast<std::size_t>(group)];
+    // This respondent's group slot in each dimension (a QList would allocate for every row).
+    std::array<std::size_t, kMaxDimensions> slot{};
+    const auto dimensions = static_cast<std::size_t>(dimensions_.size());
+    for (std::size_t d = 0; d < dimensions; ++d) {
+        const int group =
+            answers[static_cast<std::size_t>(dimensions_[static_cast<qsizetype>(d)].column)];
+        ++groupRespondents_[d][static_cast<std::size_t>(group)];
+        slot[d] = static_cast<std::size_t>(groupOffset_[d] + group);
     }
+    const auto items = static_cast<std::size_t>(scaleColumns_.size());
+    const auto topics = static_cast<std::size_t>(topics_.size());
 
-    for (qsizetype t = 0; t < topics_.size(); ++t) {
+    for (std::size_t t = 0; t < topics; ++t) {
         bool answered = false;
-        for (int item : topics_[t].items) {
-            const int value = answers[static_cast<std::size_t>(scaleColumns_[item])];
-            ++scaleCounts_[static_cast<std::size_t>(item)][static_cast<std::size_t>(value)];
-            for (qsizetype d = 0; d < dimensions_.size(); ++d)
-                ++groupCounts_[static_cast<std::size_t>(cellIndex(
-                    static_cast<int>(d), groups[d], item))][static_cast<std::size_t>(value)];
+        for (int item : topics_[static_cast<qsizetype>(t)].items) {
+            const auto value =
+                static_cast<std::size_t>(answers[static_cast<std::size_t>(scaleColumns_[item])]);
+            ++scaleCounts_[static_cast<std::size_t>(item)][value];
+            for (std::size_t d = 0; d < dimensions; ++d)
+                ++groupCounts_[slot[d] * items + static_cast<std::size_t>(item)][value];
             answered = answered || value != kNotAsked;
         }
         if (!answered)
             continue;
-        ++topicRespondents_[static_cast<std::size_t>(t)];
-        for (qsizetype d = 0; d < dimensions_.size(); ++d)
-            ++groupTopicRespondents_[static_cast<std::size_t>(
-                (groupOffset_[static_cast<std::size_t>(d)] + groups[d]) * topics_.size() + t)];
+        ++topicRespondents_[t];
+        for (std::size_t d = 0; d < dimensions; ++d)
+            ++groupTopicRespondents_[slot[d] * topics + t];
     }
 
     for (qsizetype s = 0; s < serviceColumns_.size(); ++s)
@@ -274,11 +290,18 @@ Report Tally::report(const Rules& rules, const QHash<int, int>& headcounts) cons
             // when; equal texts under the collation fall back to their code points.
             QCollator collator{QLocale(QLocale::Spanish, QLocale::Spain)};
             collator.setCaseSensitivity(Qt::CaseInsensitive);
-            QStringList sorted = comments_[c];
-            std::sort(sorted.begin(), sorted.end(), [&](const QString& a, const QString& b) {
-                const int order = collator.compare(a, b);
-                return order != 0 ? order < 0 : a < b;
+            std::vector<std::pair<QCollatorSortKey, qsizetype>> keys;
+            keys.reserve(static_cast<std::size_t>(comments_[c].size()));
+            for (qsizetype i = 0; i < comments_[c].size(); ++i)
+                keys.emplace_back(collator.sortKey(comments_[c][i]), i);
+            std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+                const int order = a.first.compare(b.first);
+                return order != 0 ? order < 0 : comments_[c][a.second] < comments_[c][b.second];
             });
+            QStringList sorted;
+            sorted.reserve(comments_[c].size());
+            for (const auto& key : keys)
+                sorted.append(comments_[c][key.second]);
             list.comments = sorted;
         }
         report.comments.append(list);

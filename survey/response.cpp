@@ -29,21 +29,23 @@ QString columnName(int position) {
     return schema::responses().columns.at(position).name;
 }
 
-void appendLength(QByteArray& bytes, quint32 length) {
+// The canonical encoding, fed to the hash piece by piece (no copy of the whole row): a text is
+// 'T', its UTF-8 length as 4 bytes big-endian and its UTF-8 bytes; an integer is 'I' and its
+// 4 bytes big-endian.
+char* putTagged(char* out, char tag, quint32 value) {
+    *out++ = tag;
     for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.append(static_cast<char>((length >> shift) & 0xffu));
+        *out++ = static_cast<char>((value >> shift) & 0xffu);
+    return out;
 }
 
-void appendText(QByteArray& bytes, const QString& text) {
+void hashText(sha256_ctx& context, const QString& text) {
     const QByteArray utf8 = text.toUtf8();
-    bytes.append('T');
-    appendLength(bytes, static_cast<quint32>(utf8.size()));
-    bytes.append(utf8);
-}
-
-void appendInteger(QByteArray& bytes, int value) {
-    bytes.append('I');
-    appendLength(bytes, static_cast<quint32>(value));
+    char header[5];
+    putTagged(header, 'T', static_cast<quint32>(utf8.size()));
+    sha256_update(&context, sizeof header, reinterpret_cast<const std::uint8_t*>(header));
+    sha256_update(&context, static_cast<std::size_t>(utf8.size()),
+                  reinterpret_cast<const std::uint8_t*>(utf8.constData()));
 }
 
 } // namespace
@@ -60,17 +62,16 @@ QList<QVariant> Response::values() const {
 }
 
 QByteArray Response::digest() const {
-    QByteArray bytes;
-    bytes.reserve(1024);
-    appendText(bytes, id);
-    for (const int answer : answers)
-        appendInteger(bytes, answer);
-    for (const QString& comment : comments)
-        appendText(bytes, comment);
     sha256_ctx context;
     sha256_init(&context);
-    sha256_update(&context, static_cast<std::size_t>(bytes.size()),
-                  reinterpret_cast<const std::uint8_t*>(bytes.constData()));
+    hashText(context, id);
+    char integers[5 * kAnswerCount];
+    char* out = integers;
+    for (const int answer : answers)
+        out = putTagged(out, 'I', static_cast<quint32>(answer));
+    sha256_update(&context, sizeof integers, reinterpret_cast<const std::uint8_t*>(integers));
+    for (const QString& comment : comments)
+        hashText(context, comment);
     QByteArray result(SHA256_DIGEST_SIZE, Qt::Uninitialized);
     sha256_digest(&context, SHA256_DIGEST_SIZE, reinterpret_cast<std::uint8_t*>(result.data()));
     return result;

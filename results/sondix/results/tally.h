@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -44,7 +45,12 @@ private:
 
     bool keepComments_;
     const survey::Questionnaire& questionnaire_;
-    QList<std::pair<int, const survey::Question*>> checked_; // every radio question's column
+    struct Checked {
+        int column;
+        const survey::Question* question;
+        std::uint32_t valid; // bit v set: v is one of the question's values (all lie in 0..31)
+    };
+    QList<Checked> checked_; // every radio question
     QList<Dimension> dimensions_;
     QList<Topic> topics_;
     QList<int> scaleColumns_; // agreement questions' columns, topic by topic

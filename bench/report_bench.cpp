@@ -1,0 +1,152 @@
+// Report benchmark: sondix-report on 100,000 responses made through the real encoding, beside
+// the sqlite3 tool on the same file, runs interleaved round after round.
+//   - the HTML report vs sqlite3 reading the file once (count and sum of every answer column);
+//   - the CSV export vs sqlite3 -csv dumping the same rows;
+//   - the XLSX export's peak memory (the whole process) with 100,000 rows vs 10,000 rows.
+//
+//   sondix_bench_report SONDIX-REPORT [rounds]
+#include "bench_support.h"
+#include "respondents.h"
+#include "sondix/schema.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace sondix;
+
+struct Measure {
+    double ms;
+    long peakKib; // peak resident set of the child
+};
+
+// Runs a program with its standard output into `output` and waits for it, taking the wall time
+// and the child's own peak RSS from wait4.
+Measure measure(const QStringList& command, const QString& output) {
+    std::vector<QByteArray> bytes;
+    for (const QString& part : command)
+        bytes.push_back(part.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& part : bytes)
+        argv.push_back(part.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const QByteArray out = output.toLocal8Bit();
+    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    const std::int64_t t0 = bench::nowNanoseconds();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        std::fprintf(stderr, "cannot start %s\n", argv[0]);
+        std::exit(1);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed\n", argv[0]);
+        std::exit(1);
+    }
+    return {double(bench::nowNanoseconds() - t0) / 1e6, usage.ru_maxrss};
+}
+
+QString sumQuery() {
+    QStringList sums{QStringLiteral("count(*)")};
+    for (const schema::Column& column : schema::responses().columns) {
+        if (column.type == schema::ColumnType::Integer)
+            sums.append(QStringLiteral("sum(%1)").arg(column.name));
+    }
+    return QStringLiteral("SELECT %1 FROM tbl_app_datos").arg(sums.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: sondix_bench_report SONDIX-REPORT [rounds]\n");
+        return 2;
+    }
+    const QString report = QString::fromLocal8Bit(argv[1]);
+    const int rounds = argc > 2 ? QByteArray(argv[2]).toInt() : 5;
+    QTemporaryDir dir;
+    const QString big = dir.filePath(QStringLiteral("100k/DBEncuesta.mdb"));
+    const QString small = dir.filePath(QStringLiteral("10k/DBEncuesta.mdb"));
+    QTextStream out(stdout);
+    out << "making 10,000 and 100,000 respondents through the encoding...\n";
+    out.flush();
+    {
+        const std::vector<test::Row> rows = test::randomRows(100000, 42);
+        test::writeDatabase(big, rows);
+        test::writeDatabase(small, {rows.begin(), rows.begin() + 10000});
+    }
+    const QString sink = dir.filePath(QStringLiteral("stdout"));
+    const QString html = dir.filePath(QStringLiteral("r.html"));
+    const QString csv = dir.filePath(QStringLiteral("r.csv"));
+    const QString sqliteCsv = dir.filePath(QStringLiteral("s.csv"));
+    const QString xlsx = dir.filePath(QStringLiteral("r.xlsx"));
+
+    QList<double> sumTimes, htmlTimes, dumpTimes, csvTimes, xlsxSmallTimes, xlsxBigTimes;
+    QList<double> xlsxSmallPeak, xlsxBigPeak;
+    for (int r = 0; r <= rounds; ++r) { // round 0 warms the caches and is not counted
+        const Measure sum = measure({QStringLiteral("sqlite3"), big, sumQuery()}, sink);
+        const Measure page = measure({report, QStringLiteral("--html"), html, big}, sink);
+        const Measure dump =
+            measure({QStringLiteral("sqlite3"), QStringLiteral("-csv"), QStringLiteral("-header"),
+                     big, QStringLiteral("SELECT * FROM tbl_app_datos")},
+                    sqliteCsv);
+        const Measure export_ = measure({report, QStringLiteral("--csv"), csv, big}, sink);
+        const Measure xlsxSmall = measure({report, QStringLiteral("--xlsx"), xlsx, small}, sink);
+        const Measure xlsxBig = measure({report, QStringLiteral("--xlsx"), xlsx, big}, sink);
+        if (r == 0)
+            continue;
+        sumTimes.append(sum.ms);
+        htmlTimes.append(page.ms);
+        dumpTimes.append(dump.ms);
+        csvTimes.append(export_.ms);
+        xlsxSmallTimes.append(xlsxSmall.ms);
+        xlsxBigTimes.append(xlsxBig.ms);
+        xlsxSmallPeak.append(double(xlsxSmall.peakKib));
+        xlsxBigPeak.append(double(xlsxBig.peakKib));
+    }
+
+    auto line = [&](const char* what, double base, const char* baseName, double ours,
+                    const char* unit, double goal) {
+        const double ratio = ours / base;
+        out << QStringLiteral("  %1: %2 %3 %4, sondix-report %5 %4, x%6 (goal x%7) %8\n")
+                   .arg(QString::fromLatin1(what), QString::fromLatin1(baseName))
+                   .arg(base, 0, 'f', 0)
+                   .arg(QString::fromLatin1(unit))
+                   .arg(ours, 0, 'f', 0)
+                   .arg(ratio, 0, 'f', 2)
+                   .arg(goal, 0, 'f', 1)
+                   .arg(ratio <= goal ? QStringLiteral("ok") : QStringLiteral("MISSED"));
+        return ratio <= goal;
+    };
+    out << "sondix-report, 100,000 responses, median of " << rounds << " interleaved runs\n";
+    bool ok = true;
+    ok &= line("HTML report", bench::median(sumTimes), "sqlite3 count+sum",
+               bench::median(htmlTimes), "ms", 3.0);
+    ok &= line("CSV export", bench::median(dumpTimes), "sqlite3 -csv", bench::median(csvTimes),
+               "ms", 2.0);
+    ok &= line("XLSX peak RSS", bench::median(xlsxSmallPeak) / 1024.0, "10,000 rows",
+               bench::median(xlsxBigPeak) / 1024.0, "MiB", 1.5);
+    out << QStringLiteral("  XLSX time: 10,000 rows %1 ms, 100,000 rows %2 ms\n")
+               .arg(bench::median(xlsxSmallTimes), 0, 'f', 0)
+               .arg(bench::median(xlsxBigTimes), 0, 'f', 0);
+    return ok ? 0 : 1;
+}

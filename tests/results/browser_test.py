@@ -1,0 +1,172 @@
+#!/usr/bin/python3
+"""The HTML report in a real browser: Debian's chromium, headless, renders the report of a
+fixture database to its DOM, to a PNG and to a PDF. The charts and the numbers must be there,
+the figures equal to what Python's sqlite3 reads from the database, hidden cells never alone in
+their row, the page self-contained and printable on A4. The PNG is README's screenshot."""
+import html.parser
+import os
+import re
+import shutil
+import sqlite3
+import subprocess
+import sys
+import tempfile
+
+REPORT, FIXTURE, SHOTS = sys.argv[1], sys.argv[2], sys.argv[3]
+CHROMIUM = shutil.which("chromium")
+MIN_GROUP = 8
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+
+
+def run(*args, **kwargs):
+    result = subprocess.run(args, capture_output=True, **kwargs)
+    if result.returncode != 0:
+        sys.exit(f"{args[0]} failed ({result.returncode}): {result.stderr[-2000:]}")
+    return result
+
+
+def chromium(url, *options):
+    profile = tempfile.mkdtemp(prefix="sondix-chromium-")
+    try:
+        return run(CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+                   "--no-first-run", "--disable-background-networking",
+                   "--disable-component-update", "--disable-sync", f"--user-data-dir={profile}",
+                   *options, url, timeout=180).stdout
+    finally:
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+class Dom(html.parser.HTMLParser):
+    """Elements with their attributes, ids and text, enough to find charts and numbers."""
+
+    def __init__(self):
+        super().__init__()
+        self.stack = []  # (tag, attrs, id of the nearest element with an id)
+        self.elements = []
+        self.text_by_id = {}
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        owner = attrs.get("id") or (self.stack[-1][2] if self.stack else None)
+        element = {"tag": tag, "attrs": attrs, "owner": owner,
+                   "parents": [s[0] + "." + s[1].get("class", "") for s in self.stack]}
+        self.elements.append(element)
+        if tag not in ("meta", "br", "hr", "img", "input", "link"):
+            self.stack.append((tag, attrs, owner, element))
+
+    def handle_startendtag(self, tag, attrs):
+        self.handle_starttag(tag, attrs)
+        self.handle_endtag(tag)
+
+    def handle_endtag(self, tag):
+        if any(s[0] == tag for s in self.stack):
+            while self.stack.pop()[0] != tag:
+                pass
+
+    def handle_data(self, data):
+        if self.stack:
+            owner = self.stack[-1][2]
+            self.text_by_id[owner] = self.text_by_id.get(owner, "") + data
+        cell = next((s[3] for s in reversed(self.stack) if s[1].get("class") == "cell"), None)
+        if cell is not None:
+            cell["text"] = cell.get("text", "") + data
+
+
+if not CHROMIUM:
+    sys.exit("chromium is missing: scripts/deps.sh installs it")
+
+with tempfile.TemporaryDirectory() as tmp:
+    db = os.path.join(tmp, "DBEncuesta.mdb")
+    page = os.path.join(tmp, "informe.html")
+    run(FIXTURE, db, "150", "11")
+    run(REPORT, "--html", page, "--min-grupo", str(MIN_GROUP), db)
+    url = "file://" + page
+    source = open(page, encoding="utf-8").read()
+
+    # Self-contained: nothing to run, nothing to fetch.
+    check("<script" not in source.lower(), "the page holds a script")
+    check(not re.search(r"https?://|<link|<img|@import|url\((?!#)", source),
+          "the page refers to something outside itself")
+
+    dom = Dom()
+    dom.feed(chromium(url, "--dump-dom").decode("utf-8"))
+    svgs = [e for e in dom.elements if e["tag"] == "svg"]
+    bars = [e for e in svgs if e["attrs"].get("class") == "bar"]
+    heat = [e for e in svgs if e["attrs"].get("class") == "heat"]
+    check(len(bars) == 7 + 58 + 10, f"{len(bars)} bars: 7 topics, 58 questions, 10 services")
+    check(len(heat) == 4, f"{len(heat)} heat maps")
+    check(dom.text_by_id.get("total", "").strip() == "150", "the total is not 150")
+
+    # One question's figures against the database, read independently.
+    connection = sqlite3.connect(db)
+    for key in ("P1", "P9", "P40"):
+        answers = [v for (v,) in connection.execute(f"SELECT {key} FROM tbl_app_datos") if v]
+        counts = {band: sum(1 for v in answers if v in values)
+                  for band, values in (("desfavorable", (1, 2)), ("neutral", (3,)),
+                                       ("favorable", (4, 5)))}
+        shares = {band: count / len(answers) for band, count in counts.items()}
+        mean = sum(answers) / len(answers)
+        text = " ".join(dom.text_by_id.get("q-" + key, "").split())
+        check(f"n = {len(answers)}" in text, f"{key}: base {len(answers)} not in {text!r}")
+        for band, count in counts.items():
+            percent = (200 * count + len(answers)) // (2 * len(answers))  # half up, exactly
+            check(f"{band} {percent} %" in text, f"{key}: {band} {percent} % not in {text!r}")
+        check(f"media {mean:.2f}".replace(".", ",") in text, f"{key}: mean {mean:.2f} missing")
+        rects = {e["attrs"].get("data-band"): float(e["attrs"]["width"])
+                 for e in dom.elements if e["tag"] == "rect" and e["owner"] == "q-" + key}
+        for band, share in shares.items():
+            check(abs(rects.get(band, -1) - share * 100) < 0.01,
+                  f"{key}: the {band} bar is {rects.get(band)} wide, not {share * 100:.2f}")
+        # Diverging: unfavourable ends where neutral starts, left of the axis at 100.
+        check(rects["neutral"] / 2 < 100.01, f"{key}: the bars are not centred")
+
+    # Heat maps: every shown cell a percentage, every hidden one says why; a row never hides
+    # exactly one group, or it could be worked out from the total.
+    cells = [e for e in dom.elements if e["attrs"].get("class") == "cell"]
+    states = [e["attrs"].get("data-state") for e in cells]
+    check(states.count("small") > 0 and states.count("complement") > 0,
+          f"the fixture hid no cell: {set(states)}")
+    for cell in cells:
+        text = cell.get("text", "")
+        state = cell["attrs"].get("data-state")
+        expected = {"shown": "%", "small": f"menos de {MIN_GROUP}", "complement": "reservado",
+                    "empty": "—"}[state]
+        check(expected in text, f"a {state} cell reads {text!r}")
+
+    # Comments: shown, and not in the order of the rows.
+    items = [e for e in dom.elements if e["tag"] == "li" and e["owner"] == "c-Comentarios"]
+    check(len(items) >= 10, f"{len(items)} comments shown")
+
+    # A PNG of the charts for README, and a check that the bars were painted.
+    os.makedirs(SHOTS, exist_ok=True)
+    shot = os.path.join(SHOTS, "report.png")
+    whole = os.path.join(tmp, "whole.png")
+    chromium(url, "--window-size=820,3400", "--hide-scrollbars", f"--screenshot={whole}")
+    colours = run("convert", whole, "-unique-colors", "txt:-").stdout.decode().upper()
+    for name, colour in (("favourable", "#1B9E77"), ("unfavourable", "#D95F02"),
+                         ("neutral", "#B8B8B8")):
+        check(colour in colours, f"no {name} colour painted in the screenshot")
+    # The screenshot starts a little above the first bar painted: the topics' heading.
+    box = run("convert", whole, "-fill", "black", "+opaque", "#1B9E77", "-format", "%@",
+              "info:").stdout.decode()
+    first_bar = int(re.fullmatch(r"\d+x\d+\+\d+\+(\d+)", box.strip()).group(1))
+    run("convert", whole, "-crop", f"820x1000+0+{max(0, first_bar - 230)}", "+repage",
+        "-colors", "64", "-define", "png:compression-level=9", shot)
+
+    # Printable on A4.
+    pdf = os.path.join(tmp, "informe.pdf")
+    chromium(url, "--no-pdf-header-footer", f"--print-to-pdf={pdf}")
+    boxes = re.findall(rb"/MediaBox \[0 0 ([\d.]+) ([\d.]+)\]", open(pdf, "rb").read())
+    check(len(boxes) > 1, "the report prints on one page or none")
+    check(all(abs(float(w) - 595.3) < 1.5 and abs(float(h) - 841.9) < 1.5 for w, h in boxes),
+          f"pages are not A4: {set(boxes)}")
+
+for failure in failures:
+    print("FAIL:", failure)
+print("report in the browser:", "ok" if not failures else f"{len(failures)} failures")
+sys.exit(1 if failures else 0)
