@@ -4,9 +4,11 @@
 //   - the CSV export vs sqlite3 -csv dumping the same rows;
 //   - the XLSX export's peak memory (the whole process) with 100,000 rows vs 10,000 rows.
 //
-//   sondix_bench_report SONDIX-REPORT [rounds]
+//   sondix_bench_report SONDIX-REPORT RESULTS-FIXTURE [rounds]
+//
+// The databases are made by the fixture program, in a process of its own, so that this one
+// stays small: a child's peak RSS counts its parent's pages until it starts its own program.
 #include "bench_support.h"
-#include "respondents.h"
 #include "sondix/schema.h"
 
 #include <QCoreApplication>
@@ -77,24 +79,23 @@ QString sumQuery() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: sondix_bench_report SONDIX-REPORT [rounds]\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: sondix_bench_report SONDIX-REPORT RESULTS-FIXTURE [rounds]\n");
         return 2;
     }
     const QString report = QString::fromLocal8Bit(argv[1]);
-    const int rounds = argc > 2 ? QByteArray(argv[2]).toInt() : 5;
+    const QString fixture = QString::fromLocal8Bit(argv[2]);
+    const int rounds = argc > 3 ? QByteArray(argv[3]).toInt() : 5;
     QTemporaryDir dir;
-    const QString big = dir.filePath(QStringLiteral("100k/DBEncuesta.mdb"));
-    const QString small = dir.filePath(QStringLiteral("10k/DBEncuesta.mdb"));
+    const QString big = dir.filePath(QStringLiteral("100k.mdb"));
+    const QString small = dir.filePath(QStringLiteral("10k.mdb"));
     QTextStream out(stdout);
     out << "making 10,000 and 100,000 respondents through the encoding...\n";
     out.flush();
-    {
-        const std::vector<test::Row> rows = test::randomRows(100000, 42);
-        test::writeDatabase(big, rows);
-        test::writeDatabase(small, {rows.begin(), rows.begin() + 10000});
-    }
     const QString sink = dir.filePath(QStringLiteral("stdout"));
+    // The same generator and seed: the small set is the first 10,000 of the large one.
+    measure({fixture, big, QStringLiteral("100000"), QStringLiteral("42")}, sink);
+    measure({fixture, small, QStringLiteral("10000"), QStringLiteral("42")}, sink);
     const QString html = dir.filePath(QStringLiteral("r.html"));
     const QString csv = dir.filePath(QStringLiteral("r.csv"));
     const QString sqliteCsv = dir.filePath(QStringLiteral("s.csv"));

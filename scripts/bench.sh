@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-bench -j "$(nproc)" --target sondix_bench_startup sondix_bench_save \
-    sondix_bench_collect sondix-collect sondix_bench_forwarding sondix_bench_central
+    sondix_bench_collect sondix-collect sondix_bench_forwarding sondix_bench_central \
+    sondix_bench_report sondix-report results_fixture
 
 if [ -z "${DISPLAY:-}" ]; then
     . scripts/xvfb.sh
@@ -20,3 +21,5 @@ build-bench/bench/sondix_bench_save "${SAVE_ROUNDS:-15}"
 build-bench/bench/sondix_bench_collect build-bench/tools/collect/sondix-collect "${COLLECT_ROUNDS:-3}"
 build-bench/bench/sondix_bench_forwarding "${FORWARDING_ROUNDS:-9}"
 build-bench/bench/sondix_bench_central "${CENTRAL_ROUNDS:-5}"
+build-bench/bench/sondix_bench_report build-bench/tools/report/sondix-report \
+    build-bench/tests/results/results_fixture "${REPORT_ROUNDS:-5}"
