@@ -41,28 +41,4 @@ QList<Code> codesOf(const survey::Question& question) {
     return codes;
 }
 
-bool isValidValue(const survey::Question& question, int value) {
-    return labelOf(question, value).has_value();
-}
-
-std::optional<QString> labelOf(const survey::Question& question, int value) {
-    // The questions are few and fixed; their codes are computed once.
-    static const auto table = [] {
-        QHash<const survey::Question*, QHash<int, QString>> labels;
-        for (const survey::Question* q : survey::Questionnaire::instance().radioQuestions()) {
-            QHash<int, QString>& byValue = labels[q];
-            for (const Code& code : codesOf(*q))
-                byValue.insert(code.value, code.label);
-        }
-        return labels;
-    }();
-    const auto question_ = table.constFind(&question);
-    if (question_ == table.constEnd())
-        return std::nullopt;
-    const auto label = question_->constFind(value);
-    if (label == question_->constEnd())
-        return std::nullopt;
-    return *label;
-}
-
 } // namespace sondix::results

@@ -1,5 +1,8 @@
 #include "sondix/results/format.h"
 
+#include "sondix/survey/questionnaire.h"
+
+#include <QHash>
 #include <QLocale>
 #include <cmath>
 
@@ -34,8 +37,6 @@ QString reservedText() {
 }
 
 } // namespace sondix::results
-
-#include "sondix/survey/questionnaire.h"
 
 namespace sondix::results {
 

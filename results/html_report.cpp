@@ -5,6 +5,7 @@
 #include "sondix/survey/questionnaire.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace sondix::results {
 

@@ -228,7 +228,6 @@ Report Tally::report(const Rules& rules, const QHash<int, int>& headcounts) cons
     report.rules = rules;
     report.responses = responses_;
     report.damaged = damaged_;
-    report.staffListGiven = !headcounts.isEmpty();
     for (auto it = workstations_.constBegin(); it != workstations_.constEnd(); ++it)
         report.workstations.append({it.key(), it.value()});
     const bool anyShown = responses_ >= rules.minGroup;

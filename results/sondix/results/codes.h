@@ -5,7 +5,6 @@
 
 #include <QList>
 #include <QString>
-#include <optional>
 
 namespace sondix::results {
 
@@ -29,9 +28,5 @@ struct Code {
 // (a scale question's "not asked" last). A choice option no respondent can see (the shift
 // "TERCERO") holds no storable value and is left out.
 QList<Code> codesOf(const survey::Question& question);
-
-bool isValidValue(const survey::Question& question, int value);
-// The label of a value, or none for a value outside the question's range.
-std::optional<QString> labelOf(const survey::Question& question, int value);
 
 } // namespace sondix::results

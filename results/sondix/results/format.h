@@ -2,6 +2,10 @@
 // Numbers as the report writes them, in Spanish: "1.234", "45 %", "3,85".
 #include <QString>
 
+namespace sondix::survey {
+struct Question;
+}
+
 namespace sondix::results {
 
 QString countText(long long count);
@@ -11,14 +15,6 @@ QString meanText(double mean);     // two decimals
 QString fewerThanText(int minGroup);
 // What a cell hidden to protect a smaller group reads.
 QString reservedText();
-
-} // namespace sondix::results
-
-namespace sondix::survey {
-struct Question;
-}
-
-namespace sondix::results {
 
 // The report's short name of a classification question: "Planta", "Clasificación"...
 QString dimensionName(const survey::Question& question);

@@ -89,7 +89,6 @@ struct Report {
     QList<Breakdown> breakdowns; // plant, shift, classification, department
     QList<CommentList> comments;
     QList<Damage> damaged;
-    bool staffListGiven = false;
 };
 
 } // namespace sondix::results
