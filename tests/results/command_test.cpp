@@ -115,7 +115,7 @@ TEST_F(ReportCommand, ABadSourceFailsTheWholeCommandByNameAndWritesNothing) {
         {path(QStringLiteral("clave/DBEncuesta.mdb")), "password"},
         {path(QStringLiteral("bloqueada")), "locked"},
         {path(QStringLiteral("vacia")), "holds no DBEncuesta.mdb"},
-        {path(QStringLiteral("no-existe.mdb")), "no such file"},
+        {path(QStringLiteral("no-existe.mdb")), "not found"},
     };
     const QString html = path(QStringLiteral("informe.html"));
     const QString csv = path(QStringLiteral("datos.csv"));

@@ -1,7 +1,7 @@
 #pragma once
 // Where responses come from. A source is a database file, or a folder searched with its
-// subfolders for DBEncuesta.mdb; each file is opened through the programs' connection string and
-// password check.
+// subfolders for DBEncuesta.mdb (as sondix-collect searches one); each file is opened through the
+// programs' connection string and password check.
 #include "sondix/survey/response.h"
 
 #include <QString>
