@@ -1,3 +1,5 @@
+#include "sondix/platform/error.h"
+#include "sondix/platform/files.h"
 #include "sondix/platform/paths.h"
 #include "temp_env.h"
 
@@ -5,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using sondix::platform::driveFolder;
+using sondix::platform::driveLetterOf;
 using sondix::platform::mapPath;
 
 namespace {
@@ -44,11 +47,57 @@ TEST(PathMapping, MapsDrivesSharesAndLeavesOtherPathsAlone) {
         {R"(C:\ Mis Datos \Encuesta \)", "@/drive_c/ Mis Datos /Encuesta /"},
         {R"( \\srv\x\)", " //srv/x/"},
         {R"(\\srv\share\Año 2024\DB.mdb )", "@/unc/srv/share/Año 2024/DB.mdb "},
+        // ".." stops at the drive's root and at the share; "." and doubled separators go.
+        {R"(C:\..\..\tmp\)", "@/drive_c/tmp/"},
+        {R"(C:\VEXA_Encuesta\..\..\..)", "@/drive_c"},
+        {R"(c:..\x)", "@/drive_c/x"},
+        {R"(C:/VEXA_Encuesta/../Otra/./DB.mdb)", "@/drive_c/Otra/DB.mdb"},
+        {R"(C:\a\\b\.\c\..\d)", "@/drive_c/a/b/d"},
+        {R"(\..\..\etc\passwd)", "@/drive_c/etc/passwd"},
+        {R"(\\srv\share\..\..\otra\x)", "@/unc/srv/share/otra/x"},
+        {R"(\\srv/share\x\..\..\)", "@/unc/srv/share/"},
+        {R"(\\srv\..share\x)", "@/unc/srv/..share/x"},
     };
     for (const PathCase& c : cases)
         EXPECT_EQ(mapPath(QString::fromUtf8(c.windows)), expand(c.expected, sondixHome))
             << c.windows;
     EXPECT_EQ(driveFolder(QLatin1Char('C')), driveFolder(QLatin1Char('c')));
+}
+
+TEST(PathMapping, ShareWithoutServerOrShareNameNamesNoPlace) {
+    sondix::test::TempDataHome home;
+    for (const char* path : {R"(\\..\..\tmp\)", R"(\\srv)", R"(\\srv\)", R"(\\\share\x)",
+                             R"(\\.\x\y)", R"(\\srv\..\x)", R"(\\srv\.)", "\\\\"}) {
+        const QString windows = QString::fromUtf8(path);
+        try {
+            const QString mapped = mapPath(windows);
+            ADD_FAILURE() << path << " maps to " << mapped.toStdString();
+        } catch (const sondix::platform::Error& e) {
+            EXPECT_TRUE(e.message().contains(windows)) << e.what();
+        }
+    }
+}
+
+// One test of a drive letter for the mapping and the files: an ASCII letter and ":".
+TEST(PathMapping, DriveLetterIsAnAsciiLetterAndAColon) {
+    sondix::test::TempDataHome home;
+    const struct {
+        const char* path;
+        char letter; // 0: none
+    } cases[] = {{"C:", 'C'}, {"c:x", 'c'}, {R"(z:\)", 'z'}, {"É:\\x", 0}, {"1:\\x", 0},
+                 {":\\x", 0}, {"C", 0},     {"", 0},         {"CC:\\x", 0}};
+    for (const auto& c : cases) {
+        const std::optional<QChar> letter = driveLetterOf(QString::fromUtf8(c.path));
+        EXPECT_EQ(letter.has_value(), c.letter != 0) << c.path;
+        if (letter && c.letter) {
+            EXPECT_EQ(*letter, QLatin1Char(c.letter)) << c.path;
+        }
+    }
+    // A folder on a path that only looks like it has a drive makes no drive folder.
+    EXPECT_ANY_THROW(sondix::platform::createFolder(QStringLiteral("É:\\Encuesta")));
+    EXPECT_EQ(QDir(home.path() + QStringLiteral("/sondix"))
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("drive_c")});
 }
 
 TEST(PathMapping, UnsetOrEmptyDataHomeMeansLocalShare) {
