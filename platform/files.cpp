@@ -21,6 +21,22 @@ namespace {
     throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(file, reason));
 }
 
+// Windows-1252: Latin-1 but for 0x80..0x9F. The five bytes it leaves undefined stand for the
+// control characters of the same number, as Windows decodes them.
+QString fromWindows1252(QByteArrayView bytes) {
+    static constexpr char16_t high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    };
+    QString text(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        text[i] = QChar(byte >= 0x80 && byte < 0xA0 ? high[byte - 0x80] : char16_t{byte});
+    }
+    return text;
+}
+
 QString decode(const QByteArray& bytes) {
     struct Mark {
         QByteArrayView bytes;
@@ -37,8 +53,11 @@ QString decode(const QByteArray& bytes) {
             return decoder(QByteArrayView(bytes).sliced(mark.bytes.size()));
         }
     }
-    QStringDecoder decoder(QStringDecoder::System, QStringDecoder::Flag::Stateless);
-    return decoder(bytes);
+    // Without a mark: UTF-8 when the bytes are valid UTF-8, else the 8-bit code page of the
+    // Windows systems that write these files.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    return utf8.hasError() ? fromWindows1252(bytes) : text;
 }
 
 // Splits the way a string list loads text: every CR LF, LF or CR ends a line, and a final line
@@ -95,7 +114,11 @@ int windowsErrorFor(int error) {
 } // namespace
 
 bool fileExists(const QString& path) {
-    return QFileInfo(mapPath(path)).isFile();
+    try {
+        return QFileInfo(mapPath(path)).isFile();
+    } catch (const Error&) {
+        return false; // a path that names no place holds no file
+    }
 }
 
 QStringList readTextLines(const QString& path) {
@@ -117,41 +140,48 @@ void createFolder(const QString& path) {
 #ifndef Q_OS_WIN
     // A drive's root always exists on the system these paths come from. Should it fail to
     // appear here, mkdir below reports why.
-    if (path.size() >= 2 && path.at(1) == QLatin1Char(':') && path.at(0).isLetter())
-        (void)QDir().mkpath(driveFolder(path.at(0)));
+    if (const std::optional<QChar> drive = driveLetterOf(path))
+        (void)QDir().mkpath(driveFolder(*drive));
 #endif
     if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0)
         throw IOError(windowsErrorFor(errno));
 }
 
-bool copyFile(const QString& source, const QString& target) {
+void copyFile(const QString& source, const QString& target) {
     const QString from = mapPath(source);
     const QString to = mapPath(target);
-    if (!QFileInfo(from).isFile())
-        return false;
+    const auto failed = [&](const QString& reason) {
+        throw Error(QStringLiteral("Cannot copy file \"%1\" to \"%2\". %3").arg(from, to, reason));
+    };
+    const QFileInfo info(from);
+    if (!info.exists())
+        failed(QStringLiteral("The file does not exist."));
+    if (!info.isFile())
+        failed(QStringLiteral("It is not a file."));
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
-        return false;
+        failed(in.errorString());
     // The copy is written beside the target and renamed over it, so a failed copy leaves the
     // old target whole.
     QSaveFile out(to);
     if (!out.open(QIODevice::WriteOnly))
-        return false;
+        failed(out.errorString());
     QByteArray chunk;
     while (!(chunk = in.read(1 << 16)).isEmpty()) {
         if (out.write(chunk) != chunk.size()) {
             out.cancelWriting();
-            return false;
+            failed(out.errorString());
         }
     }
     if (in.error() != QFileDevice::NoError) {
         out.cancelWriting();
-        return false;
+        failed(in.errorString());
     }
     if (!out.commit())
-        return false;
+        failed(out.errorString());
     // The program keeps its execute permission, as a copy on the original system would.
-    return QFile::setPermissions(to, in.permissions());
+    if (!QFile::setPermissions(to, in.permissions()))
+        failed(QStringLiteral("Its permissions could not be set."));
 }
 
 } // namespace sondix::platform

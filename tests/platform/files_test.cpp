@@ -56,6 +56,13 @@ TEST(ReadTextLines, HonoursByteOrderMarksAndEveryLineEnd) {
         {"empty first line", "\r\nsecond\r\n", {"", "second"}},
         {"spaces kept", "  C:\\x\\  \r\n", {R"(  C:\x\  )"}},
         {"no final backslash", "C:\\VEXA_Concentrador\r\n", {R"(C:\VEXA_Concentrador)"}},
+        // Without a mark: valid UTF-8 is UTF-8, anything else the Windows 8-bit code page.
+        {"no mark, UTF-8", "\\\\srv\\A\xC3\xB1o\\\r\n", {R"(\\srv\Año\)"}},
+        {"no mark, 8-bit", "\\\\srv\\A\xF1o\\\r\nNi\xF1o", {R"(\\srv\Año\)", "Niño"}},
+        {"no mark, 8-bit 0x80 to 0x9F",
+         "\x80 \x93x\x94 \x81\x8D\x8F\x90\x9D \x9F",
+         {QStringLiteral("€ “x” \u0081\u008D\u008F\u0090\u009D Ÿ")}},
+        {"no mark, UTF-8 cut short", "A\xC3", {QStringLiteral("AÃ")}},
     };
     for (const TextCase& c : cases) {
         writeFile(home.stationFolder() + QStringLiteral("/concentrador.ini"), c.bytes);
@@ -112,14 +119,39 @@ TEST(CopyFile, ReplacesTheTargetAndKeepsPermissions) {
     const QString target = home.stationFolder() + QStringLiteral("/Sondix.exe");
     writeFile(target, "old program, longer than the new one");
 
-    EXPECT_TRUE(platform::copyFile(kit + QStringLiteral("/Sondix.exe"),
-                                   QStringLiteral(R"(c:\VEXA_Encuesta\Sondix.exe)")));
+    platform::copyFile(kit + QStringLiteral("/Sondix.exe"),
+                       QStringLiteral(R"(c:\VEXA_Encuesta\Sondix.exe)"));
     QFile copied(target);
     ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
     EXPECT_EQ(copied.readAll(), QByteArray("new program"));
     EXPECT_TRUE(QFileInfo(target).isExecutable());
+}
 
-    // A missing source fails and leaves the target as it was.
-    EXPECT_FALSE(platform::copyFile(kit + QStringLiteral("/missing"), target));
-    EXPECT_EQ(QFileInfo(target).size(), qint64(11));
+TEST(CopyFile, FailureNamesBothFilesAndLeavesTheTargetWhole) {
+    TempDataHome home;
+    const QString kit = home.path() + QStringLiteral("/kit");
+    const QString target = home.stationFolder() + QStringLiteral("/Sondix.exe");
+    writeFile(target, "old program");
+    ASSERT_TRUE(QDir().mkpath(kit + QStringLiteral("/folder.exe")));
+    writeFile(kit + QStringLiteral("/Sondix.exe"), "new program");
+    const struct {
+        QString source;
+        QString target;
+        const char* reason;
+    } cases[] = {
+        {kit + QStringLiteral("/missing.exe"), target, "does not exist"},
+        {kit + QStringLiteral("/folder.exe"), target, "not a file"},
+        {kit + QStringLiteral("/Sondix.exe"), home.driveC() + QStringLiteral("/Falta/Sondix.exe"),
+         ""},
+    };
+    for (const auto& c : cases) {
+        const QString error = errorOf([&] { platform::copyFile(c.source, c.target); });
+        EXPECT_TRUE(error.contains(c.source)) << error.toStdString();
+        EXPECT_TRUE(error.contains(c.target)) << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
+    }
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old program"));
+    EXPECT_FALSE(QFileInfo::exists(home.driveC() + QStringLiteral("/Falta")));
 }
