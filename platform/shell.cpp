@@ -1,5 +1,6 @@
 #include "sondix/platform/shell.h"
 
+#include "sondix/platform/error.h"
 #include "sondix/platform/paths.h"
 
 #include <QDir>
@@ -7,8 +8,13 @@
 
 namespace sondix::platform {
 
-bool shellOpen(const QString& programPath) {
-    return QProcess::startDetached(mapPath(programPath), {}, QDir::currentPath());
+void shellOpen(const QString& programPath) {
+    const QString program = mapPath(programPath);
+    QProcess process;
+    process.setProgram(program);
+    process.setWorkingDirectory(QDir::currentPath());
+    if (!process.startDetached())
+        throw Error(QStringLiteral("Cannot start \"%1\". %2").arg(program, process.errorString()));
 }
 
 } // namespace sondix::platform

@@ -6,6 +6,7 @@
 
 #include "sondix/central/station_concentrator.h"
 #include "sondix/platform/application.h"
+#include "sondix/platform/error.h"
 #include "sondix/platform/shell.h"
 #include "sondix/station.h"
 
@@ -163,8 +164,19 @@ void TFrmEncuesta::FormCreate() {
 
 void TFrmEncuesta::BitBtn1Click() {
     // The next respondent gets a fresh process: start the station's own copy of the program,
-    // whichever copy is running, and end this one. Whether the start worked is not looked at.
-    platform::shellOpen(kStationProgramPath);
+    // whichever copy is running, and end this one. When that copy cannot start, the running
+    // program's file serves instead; when neither starts, this process stays on the thanks page
+    // with the error, so that the station never goes dark.
+    try {
+        platform::shellOpen(kStationProgramPath);
+    } catch (const platform::Error& stationCopy) {
+        try {
+            platform::shellOpen(QCoreApplication::applicationFilePath());
+        } catch (const platform::Error& runningProgram) {
+            throw platform::Error(stationCopy.message() + QLatin1Char('\n') +
+                                  runningProgram.message());
+        }
+    }
     QCoreApplication::quit();
 }
 

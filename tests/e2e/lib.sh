@@ -287,16 +287,36 @@ comment() {
 
 # The "Salir" button of the thanks page.
 salir() { click 404 288; }
-# "Salir", clicked again until the process ends: the thanks page follows the save's last database
-# step, which may still be running when the stored row is seen, and the saving page ignores
-# clicks while the window keeps handling them.
-salir_until_ended() {
-    local pid=$1 tries=40
-    until ended "$pid"; do
+# "Salir", clicked again until a condition holds (salir_until ended PID, salir_until has_window
+# PID TITLE): the thanks page follows the save's last database step, which may still be running
+# when the stored row is seen, and the saving page ignores clicks while the window keeps handling
+# them. A click after the one that worked meets the next window's title page or a modal box,
+# where it does nothing.
+salir_until() {
+    local tries=40
+    until "$@"; do
         tries=$((tries - 1))
         [ "$tries" -gt 0 ] || return 1
         salir
         flush
         sleep 0.5
     done
+}
+salir_until_ended() { salir_until ended "$1"; }
+
+# One respondent from the classification page P2 to the thanks page: LINEA ROBLE, PRIMERO,
+# DIRECTO (so p9 is shown), FINANZAS, every scale row's first column (the seven scale pages in
+# their order, p15 between p14 and p17), every service "Adecuado". The comments stay empty; the
+# last click saves and shows the thanks page.
+answer_first_column() {
+    choose 1 1 1 1
+    continuar
+    flush
+    scale_pages p7:1 p9:1 p11:1 p12:1 p14:1
+    service_page 1 1 1 1 1 1 1 1 1 1
+    continuar
+    flush
+    scale_pages p17:1 p18:1
+    continuar
+    flush
 }

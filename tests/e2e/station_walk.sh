@@ -44,19 +44,7 @@ station_window "$first_pid" || fail "no FrmEncuesta window; $(cat "$e2e_work/fir
 # the missing answers' message.
 double_click_continuar
 continuar
-# P2: LINEA ROBLE, PRIMERO, DIRECTO (so p9 is shown), FINANZAS.
-choose 1 1 1 1
-continuar
-flush
-# The seven scale pages in their order (p15 between p14 and p17): every row's first column.
-scale_pages p7:1 p9:1 p11:1 p12:1 p14:1
-service_page 1 1 1 1 1 1 1 1 1 1
-continuar
-flush
-scale_pages p17:1 p18:1
-# P19_1: comments may stay empty; this click saves and shows the thanks page.
-continuar
-flush
+answer_first_column
 
 # The stored row is the last thing the save does without a concentrator file: the thanks page
 # follows it at once (Salir is clicked until it is there).
