@@ -21,7 +21,9 @@ Table buildResponses() {
 QString columnDefinition(const Column& c) {
     switch (c.type) {
     case ColumnType::Text255:
-        return QStringLiteral("\"%1\" TEXT CHECK (length(\"%1\") <= 255)").arg(c.name);
+        return QStringLiteral("\"%1\" TEXT CHECK (length(\"%1\") <= %2)")
+            .arg(c.name)
+            .arg(kText255Length);
     case ColumnType::Integer:
         return QStringLiteral("\"%1\" INTEGER CHECK (\"%1\" BETWEEN -2147483648 AND 2147483647)")
             .arg(c.name);

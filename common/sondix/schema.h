@@ -34,6 +34,8 @@ const Table& responses();
 const Table& counter();
 
 inline constexpr int kResponseColumnCount = 116;
+// The most characters a Text255 column holds.
+inline constexpr int kText255Length = 255;
 
 // CREATE TABLE statement of one table.
 QString createStatement(const Table& table);

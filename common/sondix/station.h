@@ -1,6 +1,8 @@
 #pragma once
 // The station folder and the three files that live in it. Paths are written as the programs
 // have always written them (drive letter in either case, backslashes); platform/paths maps them.
+#include "sondix/schema.h"
+
 #include <QList>
 #include <QString>
 
@@ -21,12 +23,19 @@ inline const QString kStationConcentratorFile =
     QStringLiteral("c:\\VEXA_Encuesta\\concentrador.ini");
 inline const QString kStationProgramPath = QStringLiteral("c:\\VEXA_Encuesta\\Sondix.exe");
 
-// The installer's sources, relative to its working folder, and their targets.
+// The installer's sources, relative to its working folder, and their targets. A kit may lack
+// its optional file (concentrador.ini): that station keeps its rows to itself.
 struct InstallCopy {
     QString source;
     QString target;
+    bool optional = false;
 };
 const QList<InstallCopy>& installCopies();
+
+// The longest machine number whose station identity "M<number>-", followed by any counter up to
+// 2147483647, still fits the 255 characters of Id. Counted in characters (code points), as the
+// database counts them.
+inline constexpr int kMaxMachineNumberLength = schema::kText255Length - 2 - 10;
 
 // Password of every copy of the database (a build setting).
 QString databasePassword();

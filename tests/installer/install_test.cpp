@@ -89,7 +89,7 @@ QStringList filesIn(const QString& folder) {
 
 // ---- the cases ---------------------------------------------------------------------------
 
-enum class Outcome { Completes, FolderFails, UpdateFails };
+enum class Outcome { Completes, Refused, FolderFails, CopyFails, UpdateFails };
 
 struct InstallCase {
     const char* name;
@@ -98,7 +98,10 @@ struct InstallCase {
     bool severalCounterRows = false; // the kit database holds three counter rows
     bool stationFolderExists = false;
     Outcome outcome = Outcome::Completes;
-    QString equipo; // every row's Equipo when the install completes
+    QString equipo;           // every row's Equipo when the install completes
+    QStringList folderKit{};  // kit files that are folders instead
+    bool pasted = false;      // put into Edit1 at once, as a paste may, not typed key by key
+    QByteArray kitDatabase{}; // when set, the kit's DBEncuesta.mdb holds these bytes instead
 };
 
 void PrintTo(const InstallCase& c, std::ostream* os) {
@@ -124,11 +127,44 @@ const InstallCase kCases[] = {
      "M7', Consecutivo = 0 ---"},
     {"SeveralCounterRows", "12", {}, true, false, Outcome::Completes, "M12-"},
     {"StationFolderThere", "7", {}, false, true, Outcome::FolderFails, {}},
+    // A kit without concentrador.ini makes a station that keeps its rows to itself.
     {"NoConcentratorFile", "7", {kIni}, false, false, Outcome::Completes, "M7-"},
-    {"NoStationProgram", "7", {kExe}, false, false, Outcome::Completes, "M7-"},
-    {"NoDatabase", "7", {kDb}, false, false, Outcome::UpdateFails, {}},
-    // Equipo holds at most 255 characters: the update fails and changes no row.
-    {"IdentityTooLong", QString(300, QLatin1Char('8')), {}, false, false, Outcome::UpdateFails, {}},
+    // A copy that fails is an error naming the file, and no "Terminada".
+    {"NoStationProgram", "7", {kExe}, false, false, Outcome::CopyFails, {}},
+    {"NoDatabase", "7", {kDb}, false, false, Outcome::CopyFails, {}},
+    {"StationProgramIsAFolder", "7", {}, false, false, Outcome::CopyFails, {}, {kExe}},
+    // Id holds at most 255 characters: "M", the number, "-" and a counter of up to 10 digits.
+    {"LongestNumber",
+     QString(243, QLatin1Char('8')),
+     {},
+     false,
+     false,
+     Outcome::Completes,
+     QStringLiteral("M%1-").arg(QString(243, QLatin1Char('8')))},
+    {"LongestNumberInCharacters",
+     QStringLiteral("😀").repeated(243),
+     {},
+     false,
+     false,
+     Outcome::Completes,
+     QStringLiteral("M%1-").arg(QStringLiteral("😀").repeated(243)),
+     {},
+     true},
+    {"NumberTooLong", QString(244, QLatin1Char('8')), {}, false, false, Outcome::Refused, {}},
+    {"IdentityTooLong", QString(300, QLatin1Char('8')), {}, false, false, Outcome::Refused, {}},
+    {"ControlCharacter", QStringLiteral("7\t1"), {}, false, false, Outcome::Refused, {}, {}, true},
+    {"LineBreak", QStringLiteral("7\n"), {}, false, false, Outcome::Refused, {}, {}, true},
+    // The copies are made; the update of a file that is no database fails.
+    {"KitDatabaseIsNoDatabase",
+     "7",
+     {},
+     false,
+     false,
+     Outcome::UpdateFails,
+     {},
+     {},
+     false,
+     "just some text"},
 };
 
 // Types the text key by key, as the operator would; non-ASCII characters arrive as text only.
@@ -213,12 +249,33 @@ TEST_P(Install, FromKitFolder) {
     }
     for (const QString& name : c.missingSources)
         ASSERT_TRUE(QFile::remove(kit(name)));
+    if (!c.kitDatabase.isEmpty())
+        writeFile(kit(kDb), c.kitDatabase);
+    for (const QString& name : c.folderKit) {
+        ASSERT_TRUE(QFile::remove(kit(name)));
+        ASSERT_TRUE(QDir().mkpath(kit(name)));
+    }
 
     TFrmPrincipal form;
     form.show();
-    typeInto(form.findChild<QLineEdit*>(QStringLiteral("Edit1")), c.typed);
-    ASSERT_EQ(form.findChild<QLineEdit*>(QStringLiteral("Edit1"))->text(), c.typed);
+    auto* edit = form.findChild<QLineEdit*>(QStringLiteral("Edit1"));
+    if (c.pasted)
+        edit->setText(c.typed);
+    else
+        typeInto(edit, c.typed);
+    ASSERT_EQ(edit->text(), c.typed);
     const bool ended = clickInstall(form);
+    // The kit files copied before the first copy that fails, in their order.
+    QStringList copied;
+    for (const QString& name : {kDb, kIni, kExe}) {
+        if (c.missingSources.contains(name) && name != kIni)
+            break;
+        if (c.folderKit.contains(name))
+            break;
+        if (!c.missingSources.contains(name))
+            copied.append(name);
+    }
+    copied.sort();
 
     switch (c.outcome) {
     case Outcome::Completes: {
@@ -227,10 +284,7 @@ TEST_P(Install, FromKitFolder) {
         EXPECT_EQ(boxes_[0].text, kDone);
         EXPECT_TRUE(ended);
         EXPECT_FALSE(form.isVisible());
-        QStringList expected{kDb, kIni, kExe};
-        for (const QString& name : c.missingSources)
-            expected.removeAll(name);
-        expected.sort();
+        const QStringList& expected = copied;
         EXPECT_EQ(filesIn(home_.stationFolder()), expected);
         for (const QString& name : {kIni, kExe})
             if (expected.contains(name)) {
@@ -240,6 +294,30 @@ TEST_P(Install, FromKitFolder) {
         for (CounterRow& row : want)
             row.equipo = c.equipo;
         EXPECT_EQ(Sqlite(station(kDb)).counterRows(), want);
+        break;
+    }
+    case Outcome::Refused:
+        // Refused before anything is made: the installer can still run on this workstation.
+        ASSERT_EQ(boxes_.size(), 1);
+        EXPECT_EQ(boxes_[0].kind, QStringLiteral("message"));
+        EXPECT_TRUE(boxes_[0].text.startsWith(QStringLiteral("El número de máquina")))
+            << boxes_[0].text.toStdString();
+        EXPECT_FALSE(ended);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_FALSE(QFileInfo::exists(home_.stationFolder()));
+        break;
+    case Outcome::CopyFails: {
+        ASSERT_EQ(boxes_.size(), 1);
+        EXPECT_EQ(boxes_[0].kind, QStringLiteral("error"));
+        const QStringList failing = c.missingSources + c.folderKit;
+        ASSERT_EQ(failing.size(), 1);
+        EXPECT_TRUE(boxes_[0].text.contains(failing[0])) << boxes_[0].text.toStdString();
+        EXPECT_FALSE(ended);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(filesIn(home_.stationFolder()), copied) << "the copies before it stay";
+        if (copied.contains(kDb)) {
+            EXPECT_EQ(Sqlite(station(kDb)).counterRows(), kitRows) << "the update never ran";
+        }
         break;
     }
     case Outcome::FolderFails:
@@ -258,16 +336,8 @@ TEST_P(Install, FromKitFolder) {
         EXPECT_NE(boxes_[0].text, kDone);
         EXPECT_FALSE(ended);
         EXPECT_TRUE(form.isVisible());
-        QStringList expected{kDb, kIni, kExe};
-        for (const QString& name : c.missingSources)
-            expected.removeAll(name);
-        expected.sort();
-        EXPECT_EQ(filesIn(home_.stationFolder()), expected) << "the copies stay";
-        if (expected.contains(kDb)) {
-            EXPECT_EQ(Sqlite(station(kDb)).counterRows(), kitRows);
-        } else {
-            EXPECT_TRUE(boxes_[0].text.contains(kDb)) << boxes_[0].text.toStdString();
-        }
+        EXPECT_EQ(filesIn(home_.stationFolder()), copied) << "the copies stay";
+        EXPECT_EQ(bytesOf(station(kDb)), bytesOf(kit(kDb)));
         break;
     }
     }
@@ -276,9 +346,9 @@ TEST_P(Install, FromKitFolder) {
 INSTANTIATE_TEST_SUITE_P(Cases, Install, ::testing::ValuesIn(kCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
-// After a failed update the window stays for another click, which then stops at the folder that
+// After a failed copy the window stays for another click, which then stops at the folder that
 // the first click created.
-TEST_F(Install, SecondClickAfterFailedUpdateStopsAtTheFolder) {
+TEST_F(Install, SecondClickAfterFailedCopyStopsAtTheFolder) {
     ASSERT_TRUE(QFile::remove(kit(kDb)));
     TFrmPrincipal form;
     form.show();
