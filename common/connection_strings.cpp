@@ -16,7 +16,7 @@ struct Item {
 };
 
 // A value holding ";" or starting with a quote is written quoted, with inner quotes doubled, so
-// that a folder name can never end the item early or add items of its own.
+// that a folder name or the password can never end the item early or add items of its own.
 QString quoted(const QString& value) {
     if (!value.contains(QLatin1Char(';')) && !value.startsWith(QLatin1Char('"')))
         return value;
@@ -34,7 +34,7 @@ QString join(std::initializer_list<Item> items) {
 
 } // namespace
 
-QString localConnectionString() {
+QString localConnectionString(const QString& password) {
     return join({
         {"Provider", QStringLiteral("Microsoft.Jet.OLEDB.4.0")},
         {"User ID", QStringLiteral("Admin")},
@@ -43,7 +43,7 @@ QString localConnectionString() {
         {"Persist Security Info", QStringLiteral("False")},
         {"Jet OLEDB:System database", kEmpty},
         {"Jet OLEDB:Registry Path", kEmpty},
-        {"Jet OLEDB:Database Password", databasePassword()},
+        {"Jet OLEDB:Database Password", quoted(password)},
         {"Jet OLEDB:Engine Type", QStringLiteral("5")},
         {"Jet OLEDB:Database Locking Mode", QStringLiteral("1")},
         {"Jet OLEDB:Global Partial Bulk Ops", QStringLiteral("2")},
@@ -61,11 +61,12 @@ QString concentratorDataSource(const QString& concentratorFileLine1) {
     return concentratorFileLine1 + kDatabaseFileName;
 }
 
-QString concentratorConnectionString(const QString& concentratorFileLine1) {
-    return fileConnectionString(concentratorDataSource(concentratorFileLine1));
+QString concentratorConnectionString(const QString& concentratorFileLine1,
+                                     const QString& password) {
+    return fileConnectionString(concentratorDataSource(concentratorFileLine1), password);
 }
 
-QString fileConnectionString(const QString& databaseFile) {
+QString fileConnectionString(const QString& databaseFile, const QString& password) {
     return join({
         {"Provider", QStringLiteral("Microsoft.Jet.OLEDB.4.0")},
         {"Password", kEmpty},
@@ -75,7 +76,7 @@ QString fileConnectionString(const QString& databaseFile) {
         {"Extended Properties", kEmpty},
         {"Jet OLEDB:System database", kEmpty},
         {"Jet OLEDB:Registry Path", kEmpty},
-        {"Jet OLEDB:Database Password", databasePassword()},
+        {"Jet OLEDB:Database Password", quoted(password)},
         {"Jet OLEDB:Engine Type", QStringLiteral("5")},
         {"Jet OLEDB:Database Locking Mode", QStringLiteral("1")},
         {"Jet OLEDB:Global Partial Bulk Ops", QStringLiteral("2")},

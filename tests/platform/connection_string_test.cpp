@@ -101,6 +101,29 @@ TEST(ConnectionStrings, ConcentratorFolderComesBackVerbatim) {
     }
 }
 
+// Whatever the build's password holds, both strings carry it whole and keep their items.
+TEST(ConnectionStrings, PasswordComesBackVerbatim) {
+    const QString passwords[] = {
+        QStringLiteral("kqz590"),    QStringLiteral("ab;c590"),
+        QStringLiteral("\"kqz590"),  QStringLiteral("kq\"z'590"),
+        QStringLiteral(" kqz 590 "), QStringLiteral("kqz590;"),
+        QStringLiteral("ñandú=1"),   QString(),
+    };
+    for (const QString& password : passwords) {
+        const ConnectionString local =
+            ConnectionString::parse(sondix::localConnectionString(password));
+        const ConnectionString concentrator = ConnectionString::parse(
+            sondix::concentratorConnectionString(QStringLiteral(R"(\\srv\enc\)"), password));
+        EXPECT_EQ(local.items().size(), 18) << password.toStdString();
+        EXPECT_EQ(concentrator.items().size(), 19) << password.toStdString();
+        for (const ConnectionString* parsed : {&local, &concentrator}) {
+            EXPECT_EQ(parsed->value(QStringLiteral("Jet OLEDB:Database Password")), password)
+                << password.toStdString();
+            EXPECT_EQ(parsed->value(QStringLiteral("Jet OLEDB:Engine Type")), QStringLiteral("5"));
+        }
+    }
+}
+
 TEST(ConnectionStrings, MalformedStringsAreRefusedWithoutShowingTheirText) {
     const char* const malformed[] = {
         "Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password secreto1",
