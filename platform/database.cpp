@@ -21,8 +21,14 @@ const QString kPasswordTable = QStringLiteral("sondix_password");
 constexpr int kDefaultTimeoutSeconds = 30;
 
 // The data source as a file of this system. Absolute, so that SQLite never reads it as a URI.
+// A data source that names no place (a share path without its share) cannot be opened.
 QString databaseFile(const QString& dataSource) {
-    const QString mapped = mapPath(dataSource);
+    QString mapped;
+    try {
+        mapped = mapPath(dataSource);
+    } catch (const Error& e) {
+        throw DatabaseError(e.message(), SQLITE_CANTOPEN);
+    }
     return mapped.isEmpty() ? mapped : QFileInfo(mapped).absoluteFilePath();
 }
 
@@ -77,6 +83,32 @@ void checkPassword(const Context& context, const QString& password) {
              SQLITE_CORRUPT);
     if (!verifyPassword(password, record))
         fail(context, QStringLiteral("not a valid password"), SQLITE_AUTH);
+}
+
+// What the connection string's "Mode" asks: its flags are joined by "|". "Read" without
+// "Write" opens the file read-only; "Share Exclusive" keeps every other connection out from the
+// first read to the close. The other share modes ("Share Deny None", "Share Deny Read",
+// "Share Deny Write") all open the file shared.
+struct OpenMode {
+    bool readOnly = false;
+    bool exclusive = false;
+};
+
+OpenMode openModeOf(const QString& mode) {
+    bool read = false;
+    bool write = false;
+    OpenMode result;
+    for (const QString& flag : mode.split(QLatin1Char('|'))) {
+        const QString f = flag.trimmed();
+        const auto is = [&](const char* name) {
+            return f.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+        };
+        read = read || is("Read") || is("ReadWrite");
+        write = write || is("Write") || is("ReadWrite");
+        result.exclusive = result.exclusive || is("Share Exclusive");
+    }
+    result.readOnly = read && !write;
+    return result;
 }
 
 } // namespace
@@ -147,13 +179,14 @@ void Connection::open() {
 
     // A connection is used by one thread at a time (each thread opens its own), so SQLite's
     // lock around every call is left out: reading a large table calls it for every value.
+    const OpenMode mode = openModeOf(items.value(QStringLiteral("Mode")).value_or(QString()));
     DatabaseHandle db =
-        openHandle(context, SQLITE_OPEN_READWRITE | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_NOMUTEX);
+        openHandle(context, (mode.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                                SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_NOMUTEX);
     context.db = db.get();
     if (sqlite3_busy_handler(context.db, &LockWait::handler, &d->lockWait) != SQLITE_OK)
         failWithEngineMessage(context);
-    const QString mode = items.value(QStringLiteral("Mode")).value_or(QString());
-    if (mode.contains(QStringLiteral("Share Exclusive"), Qt::CaseInsensitive))
+    if (mode.exclusive)
         run(context, QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
     checkPassword(context,
                   items.value(QStringLiteral("Jet OLEDB:Database Password")).value_or(QString()));

@@ -308,3 +308,42 @@ TEST_F(FreshDatabase, CreateDatabaseNeverOverwritesAndLeavesNothingOnFailure) {
     EXPECT_EQ(QDir(home.stationFolder()).entryList(QDir::Files),
               QStringList{QStringLiteral("DBEncuesta.mdb")});
 }
+
+// "Mode" is honoured for reading and writing: "Read" without "Write" opens read-only. The share
+// modes other than "Share Exclusive" all open the file shared.
+TEST_F(FreshDatabase, ModeReadOpensReadOnly) {
+    const struct {
+        const char* mode;
+        bool readOnly;
+    } cases[] = {
+        {"Share Deny None", false},
+        {"Read", true},
+        {"read|Share Deny None", true},
+        {" Share Deny Write | Read ", true},
+        {"ReadWrite", false},
+        {"Write", false},
+        {"Read|Write", false},
+        {"Share Deny Write", false},
+        {"Readonly", false},
+    };
+    for (const auto& c : cases) {
+        QString text = sondix::localConnectionString();
+        text.replace(QStringLiteral("Mode=Share Deny None"),
+                     QStringLiteral("Mode=") + QLatin1String(c.mode));
+        const QByteArray before = contentsOf(file());
+        Connection cnn(text);
+        OpenQuery conse(cnn, sondix::schema::kCounter);
+        EXPECT_EQ(conse.query.asInteger(QStringLiteral("Consecutivo")), 1) << c.mode;
+        const QString error = errorOf([&] {
+            cnn.execute(QStringLiteral("UPDATE tbl_app_Consecutivo SET Equipo = ?"),
+                        {QStringLiteral("M9-")});
+        });
+        if (c.readOnly) {
+            EXPECT_TRUE(error.contains(QStringLiteral("readonly")))
+                << c.mode << ": " << error.toStdString();
+            EXPECT_EQ(contentsOf(file()), before) << c.mode;
+        } else {
+            EXPECT_EQ(error, QString()) << c.mode;
+        }
+    }
+}
