@@ -39,13 +39,27 @@ serve() {
     ! has_window "$pid" '^Sondix$' || fail "a message box is open: the walk stopped on a page"
 }
 
+# The save stores the row on a thread of its own; the thanks page follows once the window has
+# seen it end. "Salir" is clicked until the given condition holds (a click on the saving page
+# does nothing; one on the thanks page after its "Salir" worked meets the next window's title
+# page or the modal box, where it does nothing either).
+salir_until() {
+    local tries=30
+    until "$@"; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        salir
+        flush
+        sleep 0.5
+    done
+}
+
 # The station's copy cannot run: the running program's own file serves the next respondent.
 "$own" >"$e2e_work/first.log" 2>&1 &
 first_pid=$!
 track "$first_pid"
 serve "$first_pid" 1
-salir
-flush
+salir_until ended "$first_pid" || fail "the first process did not end on Salir"
 wait_exit "$first_pid" || fail "the first process did not end on Salir"
 [ "$exit_status" -eq 0 ] || fail "the first process ended with $exit_status"
 second_pid=
@@ -56,8 +70,7 @@ wait_for find_second || fail "Salir started no new process of $own"
 rm "$station/Sondix.exe"
 chmod a-x "$own"
 serve "$second_pid" 2
-salir
-flush
+salir_until has_window "$second_pid" '^Sondix$' || fail "no error box when nothing could start"
 confirm_box "$second_pid" '^Sondix$' || fail "no error box when nothing could be started"
 sleep 1
 ! ended "$second_pid" || fail "the station ended although nothing could be started"
