@@ -1,60 +1,51 @@
 #include "sondix/connection_strings.h"
 
+#include "sondix/platform/connection_string.h"
 #include "sondix/station.h"
-
-#include <QStringList>
 
 namespace sondix {
 
 namespace {
 
-const QString kEmpty = QStringLiteral("\"\"");
+using platform::ConnectionItem;
 
-struct Item {
-    const char* key;
-    QString value;
-};
-
-// A value holding ";" or starting with a quote is written quoted, with inner quotes doubled, so
-// that a folder name or the password can never end the item early or add items of its own.
-QString quoted(const QString& value) {
-    if (!value.contains(QLatin1Char(';')) && !value.startsWith(QLatin1Char('"')))
-        return value;
-    QString inner = value;
-    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + inner + QLatin1Char('"');
+ConnectionItem item(const char* key, const QString& value = {}) {
+    return {QString::fromLatin1(key), value};
 }
 
-QString join(std::initializer_list<Item> items) {
-    QStringList parts;
-    for (const Item& item : items)
-        parts.append(QString::fromLatin1(item.key) + QLatin1Char('=') + item.value);
-    return parts.join(QLatin1Char(';'));
+// The items of both strings in their order: the Jet 4.0 engine with its version-4 files, the
+// built-in user without a workgroup file, the file opened shared with row-level locking, the
+// database password and the provider's options. The local string carries "Persist Security
+// Info" where the concentrator's carries "Password" and "Extended Properties". An empty value is
+// written as two quotes; the data source and the password are quoted when they need it, so that
+// neither can end its item early or add items of its own.
+QString connectionString(const QString& dataSource, const QString& password, bool concentrator) {
+    QList<ConnectionItem> items{item("Provider", QStringLiteral("Microsoft.Jet.OLEDB.4.0"))};
+    if (concentrator)
+        items.append(item("Password"));
+    items.append({item("User ID", QStringLiteral("Admin")), item("Data Source", dataSource),
+                  item("Mode", QStringLiteral("Share Deny None")),
+                  concentrator ? item("Extended Properties")
+                               : item("Persist Security Info", QStringLiteral("False")),
+                  item("Jet OLEDB:System database"), item("Jet OLEDB:Registry Path"),
+                  item("Jet OLEDB:Database Password", password),
+                  item("Jet OLEDB:Engine Type", QStringLiteral("5")),
+                  item("Jet OLEDB:Database Locking Mode", QStringLiteral("1")),
+                  item("Jet OLEDB:Global Partial Bulk Ops", QStringLiteral("2")),
+                  item("Jet OLEDB:Global Bulk Transactions", QStringLiteral("1")),
+                  item("Jet OLEDB:New Database Password"),
+                  item("Jet OLEDB:Create System Database", QStringLiteral("False")),
+                  item("Jet OLEDB:Encrypt Database", QStringLiteral("False")),
+                  item("Jet OLEDB:Don't Copy Locale on Compact", QStringLiteral("False")),
+                  item("Jet OLEDB:Compact Without Replica Repair", QStringLiteral("False")),
+                  item("Jet OLEDB:SFP", QStringLiteral("False"))});
+    return platform::ConnectionString::join(items);
 }
 
 } // namespace
 
 QString localConnectionString(const QString& password) {
-    return join({
-        {"Provider", QStringLiteral("Microsoft.Jet.OLEDB.4.0")},
-        {"User ID", QStringLiteral("Admin")},
-        {"Data Source", kStationDatabasePath},
-        {"Mode", QStringLiteral("Share Deny None")},
-        {"Persist Security Info", QStringLiteral("False")},
-        {"Jet OLEDB:System database", kEmpty},
-        {"Jet OLEDB:Registry Path", kEmpty},
-        {"Jet OLEDB:Database Password", quoted(password)},
-        {"Jet OLEDB:Engine Type", QStringLiteral("5")},
-        {"Jet OLEDB:Database Locking Mode", QStringLiteral("1")},
-        {"Jet OLEDB:Global Partial Bulk Ops", QStringLiteral("2")},
-        {"Jet OLEDB:Global Bulk Transactions", QStringLiteral("1")},
-        {"Jet OLEDB:New Database Password", kEmpty},
-        {"Jet OLEDB:Create System Database", QStringLiteral("False")},
-        {"Jet OLEDB:Encrypt Database", QStringLiteral("False")},
-        {"Jet OLEDB:Don't Copy Locale on Compact", QStringLiteral("False")},
-        {"Jet OLEDB:Compact Without Replica Repair", QStringLiteral("False")},
-        {"Jet OLEDB:SFP", QStringLiteral("False")},
-    });
+    return connectionString(kStationDatabasePath, password, false);
 }
 
 QString concentratorDataSource(const QString& concentratorFileLine1) {
@@ -67,27 +58,7 @@ QString concentratorConnectionString(const QString& concentratorFileLine1,
 }
 
 QString fileConnectionString(const QString& databaseFile, const QString& password) {
-    return join({
-        {"Provider", QStringLiteral("Microsoft.Jet.OLEDB.4.0")},
-        {"Password", kEmpty},
-        {"User ID", QStringLiteral("Admin")},
-        {"Data Source", quoted(databaseFile)},
-        {"Mode", QStringLiteral("Share Deny None")},
-        {"Extended Properties", kEmpty},
-        {"Jet OLEDB:System database", kEmpty},
-        {"Jet OLEDB:Registry Path", kEmpty},
-        {"Jet OLEDB:Database Password", quoted(password)},
-        {"Jet OLEDB:Engine Type", QStringLiteral("5")},
-        {"Jet OLEDB:Database Locking Mode", QStringLiteral("1")},
-        {"Jet OLEDB:Global Partial Bulk Ops", QStringLiteral("2")},
-        {"Jet OLEDB:Global Bulk Transactions", QStringLiteral("1")},
-        {"Jet OLEDB:New Database Password", kEmpty},
-        {"Jet OLEDB:Create System Database", QStringLiteral("False")},
-        {"Jet OLEDB:Encrypt Database", QStringLiteral("False")},
-        {"Jet OLEDB:Don't Copy Locale on Compact", QStringLiteral("False")},
-        {"Jet OLEDB:Compact Without Replica Repair", QStringLiteral("False")},
-        {"Jet OLEDB:SFP", QStringLiteral("False")},
-    });
+    return connectionString(databaseFile, password, true);
 }
 
 } // namespace sondix

@@ -71,6 +71,24 @@ ConnectionString ConnectionString::parse(const QString& text) {
     return result;
 }
 
+QString ConnectionString::join(const QList<ConnectionItem>& items) {
+    QString text;
+    for (const ConnectionItem& item : items) {
+        if (&item != &items.front())
+            text += QLatin1Char(';');
+        text += item.key + QLatin1Char('=');
+        if (item.value.isEmpty() || item.value.contains(QLatin1Char(';')) ||
+            item.value.startsWith(QLatin1Char('"'))) {
+            QString inner = item.value;
+            inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            text += QLatin1Char('"') + inner + QLatin1Char('"');
+        } else {
+            text += item.value;
+        }
+    }
+    return text;
+}
+
 std::optional<QString> ConnectionString::value(const QString& key) const {
     // As with the provider, a key given twice takes its last value.
     for (auto it = items_.crbegin(); it != items_.crend(); ++it) {

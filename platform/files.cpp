@@ -132,6 +132,10 @@ QStringList readTextLines(const QString& path) {
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(file, f.errorString()));
+    return textLines(bytes);
+}
+
+QStringList textLines(const QByteArray& bytes) {
     return splitLines(decode(bytes));
 }
 

@@ -14,6 +14,8 @@ bool fileExists(const QString& path);
 // Lines end with CR LF, LF or CR. An empty file reads as one empty line. Throws Error naming the
 // file when it cannot be read.
 QStringList readTextLines(const QString& path);
+// The lines of a text file's bytes, decoded and split as readTextLines does.
+QStringList textLines(const QByteArray& bytes);
 
 // Creates one folder. Throws IOError: 183 when it exists, 3 when the parent is missing,
 // 5 when access is denied (other failures map to the nearest Windows number). A drive's root
