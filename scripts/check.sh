@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks that every C++ file is formatted, builds with warnings as
 # errors, runs every test, then builds and runs them all again under AddressSanitizer and
-# UndefinedBehaviorSanitizer. The builds are the presets of CMakePresets.json.
+# UndefinedBehaviorSanitizer, and last runs each fuzz target for about a minute. The builds are
+# the presets of CMakePresets.json.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -22,3 +23,8 @@ cmake --preset sanitize
 cmake --build --preset sanitize -j "$jobs"
 echo "== tests under the sanitizers"
 ctest --preset sanitize -j "$jobs"
+
+echo "== fuzz targets (clang, libFuzzer + ASan + UBSan), about 60 s each"
+cmake --preset fuzz
+cmake --build --preset fuzz -j "$jobs"
+scripts/fuzz_run.sh 100000000 60
