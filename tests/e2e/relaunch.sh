@@ -39,21 +39,6 @@ serve() {
     ! has_window "$pid" '^Sondix$' || fail "a message box is open: the walk stopped on a page"
 }
 
-# The save stores the row on a thread of its own; the thanks page follows once the window has
-# seen it end. "Salir" is clicked until the given condition holds (a click on the saving page
-# does nothing; one on the thanks page after its "Salir" worked meets the next window's title
-# page or the modal box, where it does nothing either).
-salir_until() {
-    local tries=30
-    until "$@"; do
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || return 1
-        salir
-        flush
-        sleep 0.5
-    done
-}
-
 # The station's copy cannot run: the running program's own file serves the next respondent.
 "$own" >"$e2e_work/first.log" 2>&1 &
 first_pid=$!
