@@ -1,5 +1,7 @@
 #include "sondix/results/sources.h"
 
+#include "sondix/central/server.h"
+#include "sondix/central/server_concentrator.h"
 #include "sondix/collect/collection.h"
 #include "sondix/connection_strings.h"
 #include "sondix/platform/database.h"
@@ -12,6 +14,13 @@ namespace sondix::results {
 
 void readSource(const QString& source, int lockWaitSeconds,
                 const std::function<void(const survey::Response&)>& each) {
+    if (central::isServerUri(source)) {
+        // A central server. Its messages name it (login, host, port, database) and never hold
+        // a password, which a URI as given might.
+        central::Session session(source, lockWaitSeconds);
+        central::readServerResponses(session, each);
+        return;
+    }
     try {
         // The same files sondix-collect finds for a source argument.
         const QStringList files = collect::databaseFilesOf(source);

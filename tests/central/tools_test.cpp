@@ -13,9 +13,11 @@
 #include "sondix/platform/transaction.h"
 #include "sondix/schema.h"
 #include "sondix/station.h"
+#include "sondix/survey/concentrator.h"
 #include "temp_env.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 
 namespace sondix::test {
@@ -139,6 +141,48 @@ TEST_F(ToolsTest, CollectAddsAndReportsAsIntoAFile) {
         EXPECT_EQ(onServer(), inFile());
     }
     EXPECT_EQ(inFile().size(), 9);
+}
+
+TEST_F(ToolsTest, ReportReadsTheServerAsItReadsAFile) {
+    // The same responses, with both comments and Id clashes, in both concentrators.
+    QList<Response> rows = rowsOf(1, 1, 30) + rowsOf(2, 1, 25);
+    rows.append(sampleResponse(2, 1, 4));
+    for (qsizetype i = 0; i < rows.size(); i += 3)
+        rows[i].comments[1] = QStringLiteral("Comentario %1, con \"comillas\" y ñ").arg(i);
+    central::openServerConcentrator(uriOf(facilitator_))->insertMissing(rows);
+    survey::openFileConcentrator(platform::mapPath(share_))->insertMissing(rows);
+    const QString reader = login(central::kReaderRole);
+
+    const auto report = [&](const QString& source, const QString& name) {
+        const QString csv = dir_.path() + QLatin1Char('/') + name + QStringLiteral(".csv");
+        const QString html = dir_.path() + QLatin1Char('/') + name + QStringLiteral(".html");
+        const ToolRun run = runTool(QStringLiteral(SONDIX_REPORT),
+                                    {QStringLiteral("--csv"), csv, QStringLiteral("--html"), html,
+                                     QStringLiteral("--min-grupo"), QStringLiteral("3"), source});
+        EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        QFile csvFile(csv);
+        QFile htmlFile(html);
+        EXPECT_TRUE(csvFile.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(htmlFile.open(QIODevice::ReadOnly));
+        return std::make_pair(csvFile.readAll(), htmlFile.readAll());
+    };
+    const auto fromFile =
+        report(platform::mapPath(share_) + kDatabaseFileName, QStringLiteral("archivo"));
+    const auto fromServer = report(uriOf(reader), QStringLiteral("servidor"));
+    EXPECT_FALSE(fromFile.first.isEmpty());
+    EXPECT_EQ(fromServer.first, fromFile.first);
+    EXPECT_EQ(fromServer.second, fromFile.second);
+
+    // A station login may not read: the report fails with the server's refusal and writes
+    // nothing.
+    const ToolRun refused =
+        runTool(QStringLiteral(SONDIX_REPORT),
+                {QStringLiteral("--csv"), dir_.path() + QStringLiteral("/no.csv"),
+                 uriOf(login(central::kStationRole))});
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_TRUE(refused.errors.contains(QStringLiteral("permission denied")))
+        << refused.errors.toStdString();
+    EXPECT_FALSE(QFile::exists(dir_.path() + QStringLiteral("/no.csv")));
 }
 
 } // namespace
