@@ -297,21 +297,13 @@ void Query::setField(const QString& field, const QVariant& v) {
         fail(where, QStringLiteral("column %1 is read-only").arg(d->columns.at(index)));
     QVariant stored;
     if (!v.isNull()) {
-        switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-            stored = QVariant(v.toLongLong());
-            break;
-        case QMetaType::QString:
+        if (const std::optional<qint64> integer = integerOf(v))
+            stored = QVariant(qlonglong(*integer));
+        else if (v.typeId() == QMetaType::QString)
             stored = v;
-            break;
-        default:
+        else
             fail(where, QStringLiteral("a value of type %1 cannot be stored")
                             .arg(QString::fromLatin1(v.typeName())));
-        }
     }
     d->pendingRow[index] = stored;
     d->changed[index] = true;

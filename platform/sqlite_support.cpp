@@ -52,6 +52,24 @@ Statement prepare(const Context& context, const QString& sql) {
     return statement;
 }
 
+std::optional<qint64> integerOf(const QVariant& value) {
+    // Each read in its own type: a conversion to another would go the slow, general way.
+    switch (value.typeId()) {
+    case QMetaType::Int:
+        return value.toInt();
+    case QMetaType::Short:
+        return value.value<short>();
+    case QMetaType::UShort:
+        return value.value<ushort>();
+    case QMetaType::UInt:
+        return value.toUInt();
+    case QMetaType::LongLong:
+        return value.toLongLong();
+    default:
+        return std::nullopt;
+    }
+}
+
 void bindAll(const Context& context, sqlite3_stmt* statement, const QList<QVariant>& values) {
     const int expected = sqlite3_bind_parameter_count(statement);
     if (expected != values.size())
@@ -61,42 +79,33 @@ void bindAll(const Context& context, sqlite3_stmt* statement, const QList<QVaria
         const QVariant& v = values.at(i);
         const int index = i + 1;
         int rc = SQLITE_OK;
-        switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
-        case QMetaType::UnknownType:
+        if (v.isNull()) {
             rc = sqlite3_bind_null(statement, index);
-            break;
-        // Each read in its own type: a conversion to another would go the slow, general way.
-        case QMetaType::Int:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-            rc = sqlite3_bind_int(statement, index, v.toInt());
-            break;
-        case QMetaType::UInt:
-            rc = sqlite3_bind_int64(statement, index, v.toUInt());
-            break;
-        case QMetaType::LongLong:
-            rc = sqlite3_bind_int64(statement, index, v.toLongLong());
-            break;
-        case QMetaType::QString: {
-            const QByteArray utf8 = v.toString().toUtf8();
-            // A non-null pointer even for "", so that an empty text stays text, not NULL.
-            rc = sqlite3_bind_text(statement, index, utf8.constData() ? utf8.constData() : "",
-                                   int(utf8.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        case QMetaType::Double:
-            rc = sqlite3_bind_double(statement, index, v.toDouble());
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray bytes = v.toByteArray();
-            rc = sqlite3_bind_blob(statement, index, bytes.constData(), int(bytes.size()),
-                                   SQLITE_TRANSIENT);
-            break;
-        }
-        default:
-            fail(context, QStringLiteral("value %1 has a type that cannot be stored (%2)")
-                              .arg(index)
-                              .arg(QString::fromLatin1(v.typeName())));
+        } else if (const std::optional<qint64> integer = integerOf(v)) {
+            rc = sqlite3_bind_int64(statement, index, *integer);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::QString: {
+                const QByteArray utf8 = v.toString().toUtf8();
+                // A non-null pointer even for "", so that an empty text stays text, not NULL.
+                rc = sqlite3_bind_text(statement, index, utf8.constData() ? utf8.constData() : "",
+                                       int(utf8.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::Double:
+                rc = sqlite3_bind_double(statement, index, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray bytes = v.toByteArray();
+                rc = sqlite3_bind_blob(statement, index, bytes.constData(), int(bytes.size()),
+                                       SQLITE_TRANSIENT);
+                break;
+            }
+            default:
+                fail(context, QStringLiteral("value %1 has a type that cannot be stored (%2)")
+                                  .arg(index)
+                                  .arg(QString::fromLatin1(v.typeName())));
+            }
         }
         if (rc != SQLITE_OK)
             failWithEngineMessage(context);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 
 namespace sondix::platform::detail {
@@ -32,6 +33,9 @@ struct Context {
 
 // Prepares exactly one statement; text after it (other than white space) is refused.
 Statement prepare(const Context& context, const QString& sql);
+// The value of an integer-typed QVariant (int, short, unsigned short, unsigned int, long long),
+// read in its own type; none for a value of any other type.
+std::optional<qint64> integerOf(const QVariant& value);
 // Binds the values in order: null -> NULL, integers -> INTEGER, QString -> TEXT, QByteArray ->
 // BLOB. The number of values must match the statement's parameters.
 void bindAll(const Context& context, sqlite3_stmt* statement, const QList<QVariant>& values);

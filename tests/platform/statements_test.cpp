@@ -141,6 +141,14 @@ TEST_F(FreshDatabase, RowsStreamWithBoundValuesAndCommandsRunAgain) {
     EXPECT_TRUE(integerError(QStringLiteral("cinco")).contains(QStringLiteral("'cinco'")));
     EXPECT_TRUE(integerError(qlonglong(1) << 40).contains(QStringLiteral("1099511627776")));
     EXPECT_EQ(integerError(QStringLiteral(" 42 ")), QString());
+
+    // Every integer type is bound in its own width and sign: none wraps.
+    for (const QVariant& value : {QVariant::fromValue(short(-32768)),
+                                  QVariant::fromValue(ushort(65535)), QVariant(4294967295U)}) {
+        Rows one(cnn, QStringLiteral("SELECT ?"), {value});
+        ASSERT_TRUE(one.next());
+        EXPECT_EQ(one.value(0).toLongLong(), value.toLongLong()) << value.typeName();
+    }
 }
 
 TEST_F(FreshDatabase, ErrorsCarryTheEnginesCode) {
