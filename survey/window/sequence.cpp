@@ -19,11 +19,16 @@ bool shown(const QWidget* page) {
     return !page->isHidden();
 }
 
+// A page's place in the window: its top moves to 8 first, then its left.
+void placePage(QWidget* page) {
+    page->move(page->x(), 8);
+    page->move(8, 8);
+}
+
 } // namespace
 
 void TFrmEncuesta::showPage(QFrame* page) {
-    page->move(page->x(), 8);
-    page->move(8, 8);
+    placePage(page);
     page->show();
 }
 
@@ -100,8 +105,8 @@ void TFrmEncuesta::closeQuestionnaire() {
     model_.setText(QStringLiteral("Comentarios2"), Memo3->toPlainText());
     GuardarDatos();
     hidePage(Panel1);
-    p20->move(p20->x(), 8);
-    p20->move(8, 8);
+    // The thanks page is placed before the background changes and shown after it.
+    placePage(p20);
     Image1->setPixmap(Image88->pixmap());
     Image2->hide();
     p20->show();
