@@ -135,6 +135,15 @@ find_process() {
     return 1
 }
 
+# Waits for a process of a program file that is none of the pids given after it, at most about
+# 20 s, and keeps its pid in new_pid; false when none appears.
+new_pid=
+found_new_process() { new_pid=$(find_process "$@"); }
+wait_new_process() {
+    new_pid=
+    wait_for found_new_process "$@"
+}
+
 # Runs one query on a database file with the sqlite3 tool, read-only, waiting out a writer's
 # lock; prints the result with "|" between columns.
 query() {

@@ -47,9 +47,8 @@ serve "$first_pid" 1
 salir_until ended "$first_pid" || fail "the first process did not end on Salir"
 wait_exit "$first_pid" || fail "the first process did not end on Salir"
 [ "$exit_status" -eq 0 ] || fail "the first process ended with $exit_status"
-second_pid=
-find_second() { second_pid=$(find_process "$own" "$first_pid"); }
-wait_for find_second || fail "Salir started no new process of $own"
+wait_new_process "$own" "$first_pid" || fail "Salir started no new process of $own"
+second_pid=$new_pid
 
 # Neither can run: the error box, and the process stays with its thanks page.
 rm "$station/Sondix.exe"
@@ -67,9 +66,8 @@ chmod a+x "$own"
 salir
 flush
 wait_for ended "$second_pid" || fail "the second process did not end on its second Salir"
-third_pid=
-find_third() { third_pid=$(find_process "$own" "$first_pid" "$second_pid"); }
-wait_for find_third || fail "the second Salir started no new process of $own"
-find_window "$third_pid" '^FrmEncuesta$' >/dev/null || fail "the new process shows no window"
+wait_new_process "$own" "$first_pid" "$second_pid" ||
+    fail "the second Salir started no new process of $own"
+find_window "$new_pid" '^FrmEncuesta$' >/dev/null || fail "the new process shows no window"
 
 echo "PASSED: Salir fell back to $own, stayed on the thanks page with an error when nothing ran"

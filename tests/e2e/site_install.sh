@@ -119,9 +119,9 @@ wait_saved "$first_pid" 1
 salir_until_ended "$first_pid" || fail "the first station process did not end on Salir"
 wait_exit "$first_pid" || fail "the first station process did not end on Salir"
 [ "$exit_status" -eq 0 ] || fail "the first station process ended with $exit_status; $(logs)"
-second_pid=
-find_second() { second_pid=$(find_process "$station/Sondix.exe" "$first_pid"); }
-wait_for find_second || fail "Salir started no new process of $station/Sondix.exe"
+wait_new_process "$station/Sondix.exe" "$first_pid" ||
+    fail "Salir started no new process of $station/Sondix.exe"
+second_pid=$new_pid
 track "$second_pid"
 station_window "$second_pid" || fail "the relaunched station shows no FrmEncuesta window"
 
@@ -142,9 +142,9 @@ continuar
 flush
 wait_saved "$second_pid" 2
 salir_until_ended "$second_pid" || fail "the second station process did not end on Salir"
-third_pid=
-find_third() { third_pid=$(find_process "$station/Sondix.exe" "$first_pid" "$second_pid"); }
-wait_for find_third || fail "the second Salir started no new station process"
+wait_new_process "$station/Sondix.exe" "$first_pid" "$second_pid" ||
+    fail "the second Salir started no new station process"
+third_pid=$new_pid
 track "$third_pid"
 station_window "$third_pid" || fail "the third station process shows no FrmEncuesta window"
 

@@ -59,9 +59,8 @@ wait_exit "$first_pid" || fail "the first process did not end"
 [ "$exit_status" -eq 0 ] ||
     fail "the first process ended with $exit_status; $(cat "$e2e_work/first.log")"
 
-second_pid=
-find_second() { second_pid=$(find_process "$station/Sondix.exe" "$first_pid"); }
-wait_for find_second || fail "no new process of $station/Sondix.exe"
+wait_new_process "$station/Sondix.exe" "$first_pid" || fail "no new process of $station/Sondix.exe"
+second_pid=$new_pid
 find_window "$second_pid" '^FrmEncuesta$' >/dev/null ||
     fail "the new process shows no FrmEncuesta window"
 
