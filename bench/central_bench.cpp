@@ -2,6 +2,9 @@
 // server and into a concentrator file on local disk, the two in turn round after round so that a
 // busy moment of the machine hits both alike; then one station saving alone into each. Every
 // save is the station's real save (store, then forward) in its own process, timed by itself.
+// A station connects to a server while its respondent answers: each driver does so before it
+// waits for its start signal, so the times are the respondent's wait. One station alone is
+// timed connecting in the save too.
 //
 //   sondix_bench_central [rounds]
 //
@@ -87,7 +90,7 @@ public:
             writeConcentratorLine(home, line);
         std::vector<std::unique_ptr<QProcess>> drivers;
         for (int i = 0; i < kStations; ++i)
-            drivers.push_back(startDriver(homes_.at(i), i));
+            drivers.push_back(startDriver(homes_.at(i), i, false));
         for (const auto& driver : drivers)
             while (!waitingOnInput(driver->processId())) {
                 if (driver->state() == QProcess::NotRunning)
@@ -105,10 +108,10 @@ public:
         return times;
     }
 
-    // One station saves alone.
-    double alone(const QString& line) {
+    // One station saves alone; a cold one connects in its save.
+    double alone(const QString& line, bool cold = false) {
         writeConcentratorLine(homes_.first(), line);
-        const auto driver = startDriver(homes_.first(), 0);
+        const auto driver = startDriver(homes_.first(), 0, cold);
         while (!waitingOnInput(driver->processId()) && driver->state() != QProcess::NotRunning)
             QThread::msleep(5);
         driver->write("go\n");
@@ -127,14 +130,17 @@ private:
             throw std::runtime_error("cannot write concentrador.ini");
     }
 
-    std::unique_ptr<QProcess> startDriver(const QString& home, int seed) const {
+    std::unique_ptr<QProcess> startDriver(const QString& home, int seed, bool cold) const {
         auto driver = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_DATA_HOME"), home);
         env.insert(QStringLiteral("PGPASSFILE"), passwordFile_);
         driver->setProcessEnvironment(env);
-        driver->start(QStringLiteral(SONDIX_STATION_DRIVER),
-                      {QStringLiteral("--wait"), QStringLiteral("--seed"), QString::number(seed)});
+        QStringList arguments{QStringLiteral("--wait"), QStringLiteral("--seed"),
+                              QString::number(seed)};
+        if (cold)
+            arguments.append(QStringLiteral("--cold"));
+        driver->start(QStringLiteral(SONDIX_STATION_DRIVER), arguments);
         if (!driver->waitForStarted(10000))
             throw std::runtime_error("the station driver did not start");
         return driver;
@@ -180,9 +186,10 @@ int main(int argc, char** argv) {
             QString line;
             Times times;
             QList<double> alone;
+            QList<double> aloneCold;
         };
-        Target targets[2] = {{"file on local disk", bench.fileLine(), {}, {}},
-                             {"PostgreSQL server", bench.serverLine(), {}, {}}};
+        Target targets[2] = {{"file on local disk", bench.fileLine(), {}, {}, {}},
+                             {"PostgreSQL server", bench.serverLine(), {}, {}, {}}};
 
         for (int round = 0; round < rounds; ++round)
             for (int k = 0; k < 2; ++k) {
@@ -191,11 +198,13 @@ int main(int argc, char** argv) {
                 target.times.all.append(times);
                 target.times.worstOfRound.append(worst(times));
             }
-        for (int i = 0; i < kSingleSaves; ++i)
+        for (int i = 0; i < kSingleSaves; ++i) {
             for (int k = 0; k < 2; ++k) {
                 Target& target = targets[(i + k) % 2];
                 target.alone.append(bench.alone(target.line));
             }
+            targets[1].aloneCold.append(bench.alone(targets[1].line, true));
+        }
 
         std::printf("%d stations saving at once, %d rounds:\n", kStations, rounds);
         for (const Target& target : targets)
@@ -205,9 +214,11 @@ int main(int argc, char** argv) {
                         bench::median(target.times.worstOfRound));
         const double fileAlone = bench::median(targets[0].alone);
         const double serverAlone = bench::median(targets[1].alone);
-        std::printf("one station saving alone (median of %d): file %.1f ms, server %.1f ms, "
-                    "ratio %.2f\n",
-                    kSingleSaves, fileAlone, serverAlone, serverAlone / fileAlone);
+        const double serverCold = bench::median(targets[1].aloneCold);
+        std::printf("one station saving alone (median of %d): file %.1f ms, server %.1f ms "
+                    "(ratio %.2f); connecting in the save %.1f ms (ratio %.2f)\n",
+                    kSingleSaves, fileAlone, serverAlone, serverAlone / fileAlone, serverCold,
+                    serverCold / fileAlone);
         const bool worstOk = worst(targets[1].times.all) < 1000 &&
                              worst(targets[1].times.all) < worst(targets[0].times.all);
         const bool aloneOk = serverAlone <= 1.5 * fileAlone;

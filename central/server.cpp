@@ -1,7 +1,9 @@
 #include "sondix/central/server.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <cerrno>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -161,11 +163,20 @@ Session::Session(const QString& uri, int timeoutSeconds) {
                                      (uriOptions.isEmpty() ? QByteArray() : " " + uriOptions);
     // Our defaults come before the URI, which may set them itself; what must hold whatever the
     // URI says comes after: every text we send is UTF-8.
-    const char* const keywords[] = {
-        "connect_timeout", "tcp_user_timeout", "keepalives",      "application_name",
-        "dbname",          "options",          "client_encoding", nullptr};
-    const char* const values[] = {seconds.constData(), milliseconds.constData(),  "1",    "sondix",
-                                  uriText.constData(), serverOptions.constData(), "UTF8", nullptr};
+    const char* const keywords[] = {"connect_timeout",
+                                    "tcp_user_timeout",
+                                    "keepalives",
+                                    "keepalives_idle",
+                                    "keepalives_interval",
+                                    "keepalives_count",
+                                    "application_name",
+                                    "dbname",
+                                    "options",
+                                    "client_encoding",
+                                    nullptr};
+    const char* const values[] = {
+        seconds.constData(), milliseconds.constData(),  "1",    "60",   "10", "3", "sondix",
+        uriText.constData(), serverOptions.constData(), "UTF8", nullptr};
     connection_.reset(PQconnectdbParams(keywords, values, 1));
     if (!connection_)
         throw ServerError(QStringLiteral("out of memory"), kUnableToConnect);
@@ -180,6 +191,22 @@ Session::Session(const QString& uri, int timeoutSeconds) {
 }
 
 Session::~Session() = default;
+
+bool Session::stillConnected() {
+    // A server that ends a session sends its reason, then closes: one read may take the reason
+    // and only the next one find the close, so input is read for as long as any is waiting.
+    for (int reads = 0; reads < 16; ++reads) {
+        if (PQstatus(connection_.get()) != CONNECTION_OK)
+            return false;
+        pollfd input{PQsocket(connection_.get()), POLLIN, 0};
+        const int ready = ::poll(&input, 1, 0);
+        if (ready == 0)
+            return true;
+        if ((ready < 0 && errno != EINTR) || (ready > 0 && PQconsumeInput(connection_.get()) == 0))
+            return false;
+    }
+    return PQstatus(connection_.get()) == CONNECTION_OK;
+}
 
 Result Session::execute(const QString& sql, const QList<QVariant>& values, const QString& action) {
     std::vector<QByteArray> storage;

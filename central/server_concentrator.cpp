@@ -41,18 +41,30 @@ QString insertStatement(int rows, bool returning) {
 
 class ServerConcentrator final : public Concentrator {
 public:
-    ServerConcentrator(const QString& uri, int timeoutSeconds) : session_(uri, timeoutSeconds) {}
+    // Connects and asks for the login's rights at once, so that a concentrator opened ahead of
+    // a save has made every round trip but the insert.
+    ServerConcentrator(const QString& uri, int timeoutSeconds)
+        : uri_(uri), timeoutSeconds_(timeoutSeconds),
+          session_(std::make_unique<Session>(uri, timeoutSeconds)) {
+        mayRead();
+    }
 
-    QString name() const override { return session_.server(); }
+    QString name() const override { return session_->server(); }
 
     Outcome insertMissing(const QList<Response>& responses, bool dryRun) override {
+        // A connection opened a while ago may have been ended by the server or the network
+        // meanwhile; then the work goes on a new one.
+        if (!session_->stillConnected()) {
+            session_ = std::make_unique<Session>(uri_, timeoutSeconds_);
+            mayRead_.reset();
+        }
         // A station's save (one statement's worth, nothing to read back) is one statement, which
         // is a transaction of its own: one round trip after the connection.
         if (!mayRead() && !dryRun && responses.size() <= kRowsPerInsert)
             return insertAll(responses);
         for (int attempt = 1;; ++attempt) {
             try {
-                Transaction transaction(session_);
+                Transaction transaction(*session_);
                 const Outcome outcome = insertAll(responses);
                 if (dryRun)
                     transaction.rollback();
@@ -71,8 +83,8 @@ private:
     bool mayRead() {
         if (!mayRead_)
             mayRead_ = session_
-                           .execute(QStringLiteral("SELECT has_table_privilege($1, 'SELECT')"),
-                                    {schema::kResponses}, QStringLiteral("checking the rights"))
+                           ->execute(QStringLiteral("SELECT has_table_privilege($1, 'SELECT')"),
+                                     {schema::kResponses}, QStringLiteral("checking the rights"))
                            .text(0, 0) == QStringLiteral("t");
         return *mayRead_;
     }
@@ -93,8 +105,8 @@ private:
             if (mayRead())
                 heldIds.unite(idsHeld(chunk));
             const Result inserted =
-                session_.execute(insertStatement(int(chunk.size()), mayRead()), values,
-                                 QStringLiteral("inserting %1 responses").arg(chunk.size()));
+                session_->execute(insertStatement(int(chunk.size()), mayRead()), values,
+                                  QStringLiteral("inserting %1 responses").arg(chunk.size()));
             if (!mayRead()) {
                 outcome.added += inserted.affectedRows();
                 outcome.alreadyThere += int(chunk.size()) - inserted.affectedRows();
@@ -126,7 +138,7 @@ private:
         QStringList ids;
         for (const Response& response : chunk)
             ids.append(response.id);
-        const Result held = session_.execute(
+        const Result held = session_->execute(
             QStringLiteral("SELECT DISTINCT \"Id\" FROM %1 WHERE \"Id\" = ANY($1::text[])")
                 .arg(schema::kResponses),
             {textArray(ids)}, QStringLiteral("looking up Ids"));
@@ -147,7 +159,9 @@ private:
         return QLatin1Char('{') + elements.join(QLatin1Char(',')) + QLatin1Char('}');
     }
 
-    Session session_;
+    QString uri_;
+    int timeoutSeconds_;
+    std::unique_ptr<Session> session_;
     std::optional<bool> mayRead_;
 };
 

@@ -3,10 +3,16 @@
 #include "sondix/central/concentrator_opener.h"
 #include "sondix/central/server.h"
 #include "sondix/platform/error.h"
+#include "sondix/platform/files.h"
 #include "sondix/platform/paths.h"
 #include "sondix/station.h"
 
 #include <QFileInfo>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 namespace sondix::central {
 
@@ -31,6 +37,75 @@ std::unique_ptr<survey::Concentrator> openStationConcentrator(const QString& con
     if (!isServerUri(concentratorLine))
         refuseUnsafeFolder(concentratorLine);
     return openConcentrator(concentratorLine, timeoutSeconds);
+}
+
+// A connection made ahead, shared by the thread that makes it and the opener, so that either may
+// end first.
+struct StationConcentratorOpener::Attempt {
+    QString line;
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::unique_ptr<survey::Concentrator> concentrator;
+    std::exception_ptr failure;
+};
+
+StationConcentratorOpener::StationConcentratorOpener(int timeoutSeconds)
+    : timeoutSeconds_(timeoutSeconds) {}
+
+StationConcentratorOpener::~StationConcentratorOpener() = default;
+
+void StationConcentratorOpener::openAhead() {
+    if (std::exchange(openedAhead_, true))
+        return;
+    QString line;
+    try {
+        if (!platform::fileExists(kStationConcentratorFile))
+            return;
+        line = platform::readTextLines(kStationConcentratorFile).value(0);
+    } catch (const platform::Error&) {
+        return; // the save reads the file again and reports what is wrong with it
+    }
+    if (!isServerUri(line))
+        return;
+    ahead_ = std::make_shared<Attempt>();
+    ahead_->line = line;
+    std::thread([attempt = ahead_, timeout = timeoutSeconds_] {
+        std::unique_ptr<survey::Concentrator> concentrator;
+        std::exception_ptr failure;
+        try {
+            concentrator = openStationConcentrator(attempt->line, timeout);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard lock(attempt->mutex);
+        attempt->concentrator = std::move(concentrator);
+        attempt->failure = failure;
+        attempt->done = true;
+        attempt->finished.notify_all();
+    }).detach();
+}
+
+void StationConcentratorOpener::waitAhead() {
+    if (!ahead_)
+        return;
+    std::unique_lock lock(ahead_->mutex);
+    ahead_->finished.wait(lock, [&] { return ahead_->done; });
+}
+
+std::unique_ptr<survey::Concentrator>
+StationConcentratorOpener::open(const QString& concentratorLine) {
+    const std::shared_ptr<Attempt> attempt = std::exchange(ahead_, nullptr);
+    if (attempt && attempt->line == concentratorLine) {
+        std::unique_lock lock(attempt->mutex);
+        const bool underWay = !attempt->done;
+        attempt->finished.wait(lock, [&] { return attempt->done; });
+        if (attempt->concentrator)
+            return std::move(attempt->concentrator);
+        if (underWay)
+            std::rethrow_exception(attempt->failure);
+    }
+    return openStationConcentrator(concentratorLine, timeoutSeconds_);
 }
 
 } // namespace sondix::central

@@ -51,7 +51,7 @@ TFrmEncuesta::TFrmEncuesta(QWidget* parent) : QWidget(parent, Qt::FramelessWindo
 
     // The station database opens while the window is created; without it there is no window.
     save_ = std::make_unique<StationSave>(
-        [](const QString& line) { return central::openStationConcentrator(line); });
+        [this](const QString& line) { return concentrators_.open(line); });
 
     setWindowTitle(QStringLiteral("FrmEncuesta"));
     setWindowIcon(QIcon(QStringLiteral(":/art/icono.png")));

@@ -2,6 +2,7 @@
 // FrmEncuesta: the station's one window. It shows the questionnaire one page at a time, walks the
 // respondent through it with the next control (Image2), stores the response and, on "Salir",
 // starts a fresh copy of the program for the next respondent.
+#include "sondix/central/station_concentrator.h"
 #include "sondix/survey/model.h"
 #include "sondix/survey/station_save.h"
 
@@ -121,7 +122,9 @@ private:
     QPlainTextEdit* Memo2 = nullptr; // never visible: holds the concentrator file's lines
     QPlainTextEdit* Memo3 = nullptr;
 
-    // The save, with the station database it opens while the window is created.
+    // The concentrator, connected ahead when it is a server, and the save, with the station
+    // database it opens while the window is created.
+    central::StationConcentratorOpener concentrators_;
     std::unique_ptr<StationSave> save_;
 
     // The five faces of the scale headers by number, decoded once for all pages.

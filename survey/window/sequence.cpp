@@ -67,6 +67,8 @@ void TFrmEncuesta::Image2Click() {
     // The first visible page of this list acts. The saving page and the thanks page are not in
     // it, so a click while either is shown does nothing.
     if (shown(p0)) {
+        // A central server is connected to while the respondent answers, not during the save.
+        concentrators_.openAhead();
         hidePage(p0);
         showPage(P1);
         Image87->show();

@@ -124,12 +124,12 @@ TEST_F(ServerConcentratorTest, AFailingStatementLeavesNothingInserted) {
         EXPECT_EQ(e.sqlState(), QStringLiteral("22001")) << e.message().toStdString();
     }
     EXPECT_EQ(count(), QStringLiteral("0"));
-    // A database without our table refuses the insert.
+    // A database without our table refuses the station (already when it opens the concentrator).
     server().createDatabase(database() + QStringLiteral("_vacia"));
-    const auto empty = central::openConcentrator(
-        server().uri(login(central::kStationRole), database() + QStringLiteral("_vacia")));
+    const QString emptyUri =
+        server().uri(login(central::kStationRole), database() + QStringLiteral("_vacia"));
     try {
-        empty->insertMissing({sampleResponse(3, 1)});
+        central::openConcentrator(emptyUri)->insertMissing({sampleResponse(3, 1)});
         ADD_FAILURE() << "a database without the table took the response";
     } catch (const central::ServerError& e) {
         EXPECT_EQ(e.sqlState(), QStringLiteral("42P01")) << e.message().toStdString();

@@ -5,6 +5,7 @@
 #include "sample.h"
 
 #include "sondix/central/server_schema.h"
+#include "sondix/connection_strings.h"
 #include "sondix/platform/database.h"
 #include "sondix/platform/statements.h"
 #include "sondix/platform/transaction.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QHash>
 #include <QProcess>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -263,6 +265,82 @@ TEST_F(StationTest, SixtyFourStationsWithBacklogsAtOnceBringEveryRowExactlyOnce)
     for (const Station& station : stations)
         EXPECT_EQ(arrived.value(QStringLiteral("M%1").arg(station.number)).join(QLatin1Char('\n')),
                   linesOf(inForwardingOrder(station.rows(), 1)));
+}
+
+// A station connects while its respondent answers (the driver's --wait stands for the answering)
+// and its save goes on that connection, or on a new one when that one no longer stands, or
+// never stood, or concentrador.ini names another place by the time of the save.
+TEST_F(StationTest, TheConnectionMadeWhileTheRespondentAnswersCarriesTheSaveOrIsMadeAgain) {
+    const QString folder = dir_.path() + QStringLiteral("/concentrador/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    platform::createDatabase(folder + kDatabaseFileName, databasePassword(),
+                             schema::freshDatabaseStatements());
+    const QString ofLogin = QStringLiteral("usename = '%1'").arg(login_);
+    struct Case {
+        const char* what;
+        std::function<void()> before;                  // before the station starts
+        std::function<void(const Station&)> meanwhile; // while the respondent answers
+        bool toFolder;
+    };
+    const QList<Case> cases = {
+        {"nothing happens", {}, {}, false},
+        // Only the connection made ahead can bring the row now.
+        {"the login may no longer connect",
+         {},
+         [&](const Station&) { psql(QStringLiteral("ALTER ROLE %1 NOLOGIN").arg(login_)); },
+         false},
+        {"the server ended the session",
+         {},
+         [&](const Station&) {
+             psql(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE ") +
+                  ofLogin);
+         },
+         false},
+        {"the server restarted",
+         {},
+         [&](const Station&) {
+             server().stop();
+             server().start();
+         },
+         false},
+        {"the server was down and is back", [&] { server().stop(); },
+         [&](const Station&) { server().start(); }, false},
+        {"concentrador.ini now names a folder",
+         {},
+         [&](const Station& station) { station.writeConcentratorLine(folder); },
+         true},
+    };
+    int number = 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Station station = addStation(++number, 1);
+        if (c.before)
+            c.before();
+        const auto driver = startDriver(station, {QStringLiteral("--wait")});
+        ASSERT_TRUE(driver->waitForReadyRead(60000));
+        ASSERT_EQ(driver->readLine().trimmed(), QByteArray("ready"));
+        if (!c.before) { // the server is up: the station's session stands before the save
+            EXPECT_EQ(
+                psql(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE ") + ofLogin),
+                QStringLiteral("1"));
+        }
+        if (c.meanwhile)
+            c.meanwhile(station);
+        driver->write("go\n");
+        ASSERT_TRUE(driver->waitForBytesWritten(30000));
+        const DriverRun run = resultOf(*driver);
+        psql(QStringLiteral("ALTER ROLE %1 LOGIN").arg(login_));
+
+        EXPECT_EQ(run.result, kForwarded) << run.errors.toStdString();
+        const QList<Response> stored = inForwardingOrder(station.rows(), 1);
+        platform::Connection file(fileConnectionString(folder + kDatabaseFileName));
+        QList<Response> inFolder;
+        for (const Response& row : survey::readResponses(file))
+            if (row.id.startsWith(QStringLiteral("M%1-").arg(number)))
+                inFolder.append(row);
+        EXPECT_EQ(serverRowsOf(station), c.toFolder ? QString() : linesOf(stored));
+        EXPECT_EQ(linesOf(inFolder), c.toFolder ? linesOf(stored) : QString());
+    }
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 // The station's real save without a window, for the fault tests and the benchmarks. It runs on
 // the station of its XDG_DATA_HOME (C:\VEXA_Encuesta mapped there) with one respondent whose
 // answers follow from a seed, prints "saving" the moment the save starts and, when it ends,
-// "forwarded", "failed" or "local" with the milliseconds the save took.
+// "forwarded", "failed" or "local" with the milliseconds the save took. As the window does when
+// the respondent leaves the title page, it starts connecting to a central server first.
 //
-//   sondix_station_driver [--seed N] [--comment TEXT] [--wait] [--timeout SECONDS]
+//   sondix_station_driver [--seed N] [--comment TEXT] [--wait] [--cold] [--timeout SECONDS]
 //
 // --wait prints "ready" and reads one line of standard input before saving, so that many drivers
-// can start their saves at one moment. --timeout shortens the concentrator's 200-second command
+// can start their saves at one moment; it stands for the respondent's answering, so "ready"
+// comes once the connection started ahead stands or has failed. --cold leaves the connecting
+// to the save. --timeout shortens the concentrator's 200-second command
 // time-out, so a lock held past it can be tried in a test. Exit code: 0 stored (forwarded or
 // local), 1 the forwarding failed (the station would show its message), 3 an error before the
 // forwarding (printed), 2 usage.
@@ -46,8 +49,8 @@ Model respondent(int seed, const QString& comment) {
 }
 
 int usage() {
-    std::cerr << "usage: sondix_station_driver [--seed N] [--comment TEXT] [--wait] [--timeout "
-                 "SECONDS]\n";
+    std::cerr << "usage: sondix_station_driver [--seed N] [--comment TEXT] [--wait] [--cold] "
+                 "[--timeout SECONDS]\n";
     return 2;
 }
 
@@ -58,6 +61,7 @@ int main(int argc, char** argv) {
     int seed = 0;
     QString comment = QStringLiteral("Comentario de prueba");
     bool wait = false;
+    bool cold = false;
     int timeout = sondix::kConcentratorCommandTimeout;
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -69,6 +73,8 @@ int main(int argc, char** argv) {
             comment = arguments.at(++i);
         else if (argument == QStringLiteral("--wait"))
             wait = true;
+        else if (argument == QStringLiteral("--cold"))
+            cold = true;
         else if (argument == QStringLiteral("--timeout") && i + 1 < arguments.size())
             timeout = arguments.at(++i).toInt(&ok);
         else
@@ -78,11 +84,13 @@ int main(int argc, char** argv) {
     }
 
     try {
-        StationSave save([timeout](const QString& line) {
-            return sondix::central::openStationConcentrator(line, timeout);
-        });
+        sondix::central::StationConcentratorOpener concentrators(timeout);
+        StationSave save([&](const QString& line) { return concentrators.open(line); });
         const Model model = respondent(seed, comment);
+        if (!cold)
+            concentrators.openAhead();
         if (wait) {
+            concentrators.waitAhead();
             std::cout << "ready" << std::endl;
             std::string line;
             if (!std::getline(std::cin, line))

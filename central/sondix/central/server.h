@@ -63,7 +63,8 @@ public:
     // Connects as the URI says. `timeoutSeconds` bounds the connection attempt
     // (connect_timeout), every statement on the server (statement_timeout, lock waits
     // included) and an unanswered network (tcp_user_timeout); the URI may set each of them
-    // itself. A URI holding a password is refused.
+    // itself. An idle connection is probed every minute, which keeps it known to the firewalls
+    // on the way and finds a dead one. A URI holding a password is refused.
     Session(const QString& uri, int timeoutSeconds);
     ~Session();
     Session(const Session&) = delete;
@@ -82,6 +83,12 @@ public:
 
     // "user@host:port/database", for messages.
     QString server() const { return server_; }
+
+    // Whether the connection still stands, after reading whatever the server sent while it was
+    // idle: a server that ended the session (a restart, an administrator, its idle time-out)
+    // has said so and closed it, and a network gone silent has failed the keepalive probes.
+    // Never waits.
+    bool stillConnected();
 
 private:
     [[noreturn]] void fail(const pg_result* result, const QString& action) const;

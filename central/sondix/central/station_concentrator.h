@@ -17,4 +17,37 @@ std::unique_ptr<survey::Concentrator>
 openStationConcentrator(const QString& concentratorLine,
                         int timeoutSeconds = kConcentratorCommandTimeout);
 
+// Opens the station's concentrator for the save, connecting to a server ahead of it. Making a
+// connection to a server (a server process of its own, the password exchange, the first look
+// at the table) takes several times a whole save into a file, so the station starts it while
+// the respondent answers and the save finds it made. A folder is opened by the save, as always.
+class StationConcentratorOpener {
+public:
+    explicit StationConcentratorOpener(int timeoutSeconds = kConcentratorCommandTimeout);
+    // Never waits: a connection still under way (only when the save never came) finishes, and
+    // is dropped, on its own thread.
+    ~StationConcentratorOpener();
+    StationConcentratorOpener(const StationConcentratorOpener&) = delete;
+    StationConcentratorOpener& operator=(const StationConcentratorOpener&) = delete;
+
+    // Reads line 1 of the station's concentrador.ini and, when it names a server, starts
+    // connecting on a thread of its own; the first call only. Never throws and never waits:
+    // whatever fails here is tried again by the save, which reports it.
+    void openAhead();
+    // Waits until a connection started ahead stands or has failed; at once when none was.
+    void waitAhead();
+
+    // The concentrator the line names, as openStationConcentrator opens it; for a server, the
+    // connection made ahead for the same line when there is one. One still under way is waited
+    // for, and its failure is the save's (it would fail the same way now); one that failed
+    // before the save began is tried again, since the server may be back.
+    std::unique_ptr<survey::Concentrator> open(const QString& concentratorLine);
+
+private:
+    struct Attempt;
+    int timeoutSeconds_;
+    bool openedAhead_ = false;
+    std::shared_ptr<Attempt> ahead_;
+};
+
 } // namespace sondix::central
