@@ -2,11 +2,11 @@
 
 #include "sondix/central/server.h"
 #include "sondix/central/server_concentrator.h"
-#include "sondix/collect/collection.h"
 #include "sondix/connection_strings.h"
 #include "sondix/platform/database.h"
 #include "sondix/platform/error.h"
 #include "sondix/station.h"
+#include "sondix/survey/database_files.h"
 
 #include <QStringList>
 
@@ -23,7 +23,7 @@ void readSource(const QString& source, int lockWaitSeconds,
     }
     try {
         // The same files sondix-collect finds for a source argument.
-        const QStringList files = collect::databaseFilesOf(source);
+        const QStringList files = survey::databaseFilesOf(source);
         if (files.isEmpty())
             throw platform::Error(QStringLiteral("the folder holds no %1").arg(kDatabaseFileName));
         for (const QString& file : files) {

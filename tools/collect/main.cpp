@@ -5,6 +5,7 @@
 #include "sondix/collect/collection.h"
 #include "sondix/platform/error.h"
 #include "sondix/platform/paths.h"
+#include "sondix/survey/database_files.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -98,7 +99,7 @@ int run(const Arguments& arguments, QTextStream& out, QTextStream& err) {
     QList<Source> sources;
     QSet<QString> seen;
     for (const QString& argument : arguments.sources) {
-        const QStringList files = collect::databaseFilesOf(argument);
+        const QStringList files = survey::databaseFilesOf(argument);
         if (files.isEmpty())
             sources.append({platform::mapPath(argument), false});
         for (const QString& file : files) {

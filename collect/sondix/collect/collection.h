@@ -11,12 +11,6 @@
 
 namespace sondix::collect {
 
-// The database files a source argument (Windows or POSIX form) stands for: the file itself, or
-// every DBEncuesta.mdb under a folder, at any depth, its name matched without regard to case,
-// in path order. A folder holding none gives none; a path that does not exist is kept, so that
-// opening it reports the failure.
-QStringList databaseFilesOf(const QString& sourceArgument);
-
 // The concentrator folder an argument names: a folder, or a DBEncuesta.mdb file in it. The
 // folder comes back as line 1 of concentrador.ini writes it, ending in its separator. None when
 // the argument names a file of another name.
