@@ -2,6 +2,8 @@
 
 #include "sondix/platform/error.h"
 
+#include <algorithm>
+
 namespace sondix::platform {
 
 namespace {
@@ -91,11 +93,14 @@ QString ConnectionString::join(const QList<ConnectionItem>& items) {
 
 std::optional<QString> ConnectionString::value(const QString& key) const {
     // As with the provider, a key given twice takes its last value.
-    for (auto it = items_.crbegin(); it != items_.crend(); ++it) {
-        if (it->key.compare(key.trimmed(), Qt::CaseInsensitive) == 0)
-            return it->value;
-    }
-    return std::nullopt;
+    const QString wanted = key.trimmed();
+    const auto last =
+        std::find_if(items_.crbegin(), items_.crend(), [&](const ConnectionItem& item) {
+            return item.key.compare(wanted, Qt::CaseInsensitive) == 0;
+        });
+    if (last == items_.crend())
+        return std::nullopt;
+    return last->value;
 }
 
 } // namespace sondix::platform

@@ -27,7 +27,7 @@ QString pickFamily() {
         return loaded;
     const QStringList installed = QFontDatabase::families();
     for (const char* candidate : {"Tahoma", "DejaVu Sans", "Liberation Sans", "Nimbus Sans"}) {
-        const QString family = QString::fromLatin1(candidate);
+        QString family = QString::fromLatin1(candidate);
         if (installed.contains(family))
             return family;
     }

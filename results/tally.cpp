@@ -177,7 +177,7 @@ void Tally::add(const QString& id, std::span<const int> answers, const QString& 
         const int group =
             answers[static_cast<std::size_t>(dimensions_[static_cast<qsizetype>(d)].column)];
         ++groupRespondents_[d][static_cast<std::size_t>(group)];
-        slot[d] = static_cast<std::size_t>(groupOffset_[d] + group);
+        slot[d] = static_cast<std::size_t>(groupOffset_[d]) + static_cast<std::size_t>(group);
     }
     const auto items = static_cast<std::size_t>(scaleColumns_.size());
     const auto topics = static_cast<std::size_t>(topics_.size());

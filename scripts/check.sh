@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks that every C++ file is formatted, builds with warnings as
-# errors, runs every test, then builds and runs them all again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and last runs each fuzz target for about a minute. The builds are
-# the presets of CMakePresets.json.
+# errors, runs every test and clang-tidy, then builds and runs every test again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and last runs each fuzz target for about a
+# minute. The builds are the presets of CMakePresets.json.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -17,6 +17,8 @@ cmake --preset plain
 cmake --build --preset plain -j "$jobs"
 echo "== tests"
 ctest --preset plain -j "$jobs"
+echo "== clang-tidy (.clang-tidy) on the programs, their layers and tools"
+scripts/tidy.sh build
 
 echo "== build (AddressSanitizer + UndefinedBehaviorSanitizer)"
 cmake --preset sanitize

@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-qpa-plugins
     libsqlite3-dev sqlite3 nettle-dev
-    libgtest-dev clang-format clang-14 libclang-rt-14-dev
+    libgtest-dev clang-format clang-tidy clang-14 libclang-rt-14-dev
     libpq-dev postgresql-15
     xvfb xdotool x11-utils xclip imagemagick
     fonts-wine fonts-dejavu-core

@@ -11,7 +11,7 @@ namespace sondix::survey {
 
 // Above this size the log moves aside to sondix.log.1 (replacing the older one) before the next
 // line is written, so a station keeps at most about twice this much.
-inline constexpr qint64 kStationLogLimit = 64 * 1024;
+inline constexpr qint64 kStationLogLimit = qint64{64} * 1024;
 
 // The log file as this system names it.
 QString stationLogFile();
