@@ -1,5 +1,6 @@
 #include "bench_support.h"
 
+#include "sondix/connection_strings.h"
 #include "sondix/platform/database.h"
 #include "sondix/platform/paths.h"
 #include "sondix/schema.h"
@@ -42,6 +43,21 @@ QString makeStation(const QString& home, bool concentrator) {
             ini.write(folder.toLocal8Bit() + "\r\n");
     }
     return database;
+}
+
+void storeRows(const QString& database, const QString& idPrefix, int rows) {
+    if (rows == 0)
+        return; // the recursive count below starts at 1
+    QStringList values{QStringLiteral("? || i")};
+    for (int c = 0; c < 113; ++c) // Planta ... C27
+        values.append(QStringLiteral("(i + %1) % 5 + 1").arg(c));
+    values << QStringLiteral("'Comentario de prueba'") << QStringLiteral("'Sin Comentarios'");
+    platform::Connection connection(fileConnectionString(database));
+    connection.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                      "FROM n WHERE i < ?) INSERT INTO tbl_app_datos SELECT %1 "
+                                      "FROM n")
+                           .arg(values.join(QStringLiteral(", "))),
+                       {rows, idPrefix});
 }
 
 } // namespace sondix::bench

@@ -1,6 +1,6 @@
 #pragma once
-// Small helpers shared by the benchmarks: a monotonic clock, medians, and a station database in a
-// temporary XDG_DATA_HOME.
+// Small helpers shared by the benchmarks: a monotonic clock, medians, a station database in a
+// temporary XDG_DATA_HOME and rows stored in bulk.
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -15,5 +15,9 @@ double median(QList<double> values);
 // a local concentrator named by the station's concentrador.ini). Returns the station database's
 // file path.
 QString makeStation(const QString& home, bool concentrator);
+
+// Appends `rows` responses to a database file in one statement: Ids `idPrefix` + 1 ... + rows,
+// every answer from 1 to 5, a first comment, the second "Sin Comentarios".
+void storeRows(const QString& database, const QString& idPrefix, int rows);
 
 } // namespace sondix::bench

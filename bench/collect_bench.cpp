@@ -38,12 +38,6 @@ constexpr int kConcentratorRows = 100000;
     std::exit(1);
 }
 
-QString plainConnection(const QString& file) {
-    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;"
-                          "Jet OLEDB:Database Password=%2")
-        .arg(file, databasePassword());
-}
-
 // `rows` responses with Ids prefix + 1 ... prefix + rows, inserted by one statement.
 void fill(const QString& file, const QString& prefix, int rows, int seed) {
     QStringList values{QStringLiteral("? || i")};
@@ -51,7 +45,7 @@ void fill(const QString& file, const QString& prefix, int rows, int seed) {
         values.append(QStringLiteral("(i + %1) % 5 + 1").arg(c + seed));
     values.append(QStringLiteral("CASE WHEN i % 4 = 0 THEN '' ELSE 'Comentario número ' || i END"));
     values.append(QStringLiteral("'Sin Comentarios'"));
-    platform::Connection connection(plainConnection(file));
+    platform::Connection connection(fileConnectionString(file));
     connection.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
                                       "FROM n WHERE i < ?) INSERT INTO tbl_app_datos SELECT %1 "
                                       "FROM n")
@@ -79,7 +73,7 @@ void writeScript(const QStringList& stations, const QString& script) {
     QTextStream out(&file);
     out << "PRAGMA synchronous = FULL;\nPRAGMA journal_mode = DELETE;\nBEGIN IMMEDIATE;\n";
     for (const QString& station : stations) {
-        platform::Connection connection(plainConnection(station));
+        platform::Connection connection(fileConnectionString(station));
         survey::readResponses(connection, [&](const survey::Response& r) {
             out << "INSERT INTO tbl_app_datos VALUES (" << sqlText(r.id);
             for (int answer : r.answers)
@@ -105,7 +99,7 @@ double timedRun(const QString& program, const QStringList& arguments, QByteArray
 }
 
 int rowCount(const QString& file) {
-    platform::Connection connection(plainConnection(file));
+    platform::Connection connection(fileConnectionString(file));
     platform::Rows count(connection, QStringLiteral("SELECT count(*) FROM tbl_app_datos"));
     return count.next() ? count.asInteger(0) : -1;
 }
@@ -142,11 +136,11 @@ int main(int argc, char** argv) {
     // Every station row in one file, for the engine's own copy.
     const QString staging = fresh(home.path() + QStringLiteral("/staging/DBEncuesta.mdb"));
     {
-        platform::Connection connection(plainConnection(staging));
+        platform::Connection connection(fileConnectionString(staging));
         connection.execute(QStringLiteral("BEGIN"));
         platform::Command insert(connection, survey::insertCommand());
         for (const QString& station : stations) {
-            platform::Connection source(plainConnection(station));
+            platform::Connection source(fileConnectionString(station));
             survey::readResponses(source,
                                   [&](const survey::Response& r) { insert.execute(r.values()); });
         }

@@ -32,22 +32,6 @@ using namespace sondix;
 
 const QString kConcentratorFolder = QStringLiteral("C:\\VEXA_Concentrador\\");
 
-// Appends `rows` responses to a database in one statement, Ids prefix + number.
-void storeRows(const QString& database, const QString& prefix, int rows) {
-    QStringList values{QStringLiteral("'%1' || i").arg(prefix)};
-    for (int c = 0; c < 113; ++c)
-        values.append(QStringLiteral("(i + %1) % 5 + 1").arg(c));
-    values << QStringLiteral("'Comentario de prueba'") << QStringLiteral("'Sin Comentarios'");
-    platform::Connection connection(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data "
-                                                   "Source=%1;Jet OLEDB:Database Password=%2")
-                                        .arg(database, databasePassword()));
-    connection.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
-                                      "FROM n WHERE i < ?) INSERT INTO tbl_app_datos SELECT %1 "
-                                      "FROM n")
-                           .arg(values.join(QStringLiteral(", "))),
-                       {rows});
-}
-
 survey::Model respondent() {
     survey::Model model;
     for (const survey::Question* question : model.questionnaire().radioQuestions())
@@ -137,7 +121,7 @@ int main(int argc, char** argv) {
         QTemporaryDir a;
         QTemporaryDir b;
         bench::makeStation(a.path(), true);
-        storeRows(bench::makeStation(b.path(), true), QStringLiteral("M1-"), 1000);
+        bench::storeRows(bench::makeStation(b.path(), true), QStringLiteral("M1-"), 1000);
         plain.append(oneSave(a.path()));
         catchUp.append(oneSave(b.path()));
     }
@@ -153,7 +137,7 @@ int main(int argc, char** argv) {
     QTemporaryDir full;
     bench::makeStation(empty.path(), true);
     bench::makeStation(full.path(), true);
-    storeRows(concentratorFile(full.path()), QStringLiteral("M2-"), 100000);
+    bench::storeRows(concentratorFile(full.path()), QStringLiteral("M2-"), 100000);
     oneSave(empty.path()); // warm-up: the concentrators get their Id index
     oneSave(full.path());
     QList<double> small;

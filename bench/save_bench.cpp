@@ -7,7 +7,6 @@
 #include "frm_encuesta.h"
 
 #include "sondix/platform/application.h"
-#include "sondix/platform/database.h"
 #include "sondix/station.h"
 #include "sondix/survey/questionnaire.h"
 
@@ -24,26 +23,6 @@
 namespace {
 
 using namespace sondix;
-
-// Fills the station database with `rows` responses in one statement.
-void storeRows(const QString& database, int rows) {
-    if (rows == 0)
-        return;
-    QStringList values{QStringLiteral("'M1-' || i")};
-    for (int c = 0; c < 113; ++c)
-        values.append(QStringLiteral("(i + %1) % 5 + 1").arg(c));
-    values.append(QStringLiteral("'Comentario de prueba'"));
-    values.append(QStringLiteral("''"));
-    platform::Connection connection(
-        QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;"
-                       "Jet OLEDB:Database Password=%2")
-            .arg(database, databasePassword()));
-    connection.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
-                                      "FROM n WHERE i < ?) INSERT INTO tbl_app_datos SELECT %1 "
-                                      "FROM n")
-                           .arg(values.join(QStringLiteral(", "))),
-                       {rows});
-}
 
 // One respondent: every radio question answered with its first visible option, then the walk to
 // the comments page. Returns the milliseconds of the click that saves.
@@ -88,7 +67,8 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<QTemporaryDir>> homes;
     for (int size : sizes) {
         homes.push_back(std::make_unique<QTemporaryDir>());
-        storeRows(bench::makeStation(homes.back()->path(), true), size);
+        bench::storeRows(bench::makeStation(homes.back()->path(), true), QStringLiteral("M1-"),
+                         size);
     }
 
     QList<QList<double>> times(sizes.size());
