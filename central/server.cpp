@@ -208,33 +208,38 @@ bool Session::stillConnected() {
     return PQstatus(connection_.get()) == CONNECTION_OK;
 }
 
-Result Session::execute(const QString& sql, const QList<QVariant>& values, const QString& action) {
+// The values of one command in libpq's form: texts and binary bytea, each with its length.
+struct Session::Parameters {
     std::vector<QByteArray> storage;
     std::vector<const char*> pointers;
     std::vector<int> lengths;
     std::vector<int> formats;
-    storage.reserve(std::size_t(values.size()));
+};
+
+Session::Parameters Session::bind(const QList<QVariant>& values, const QString& action) const {
+    Parameters p;
+    p.storage.reserve(std::size_t(values.size()));
     for (const QVariant& v : values) {
         if (v.isNull()) {
-            storage.emplace_back();
-            pointers.push_back(nullptr);
-            lengths.push_back(0);
-            formats.push_back(0);
+            p.storage.emplace_back();
+            p.pointers.push_back(nullptr);
+            p.lengths.push_back(0);
+            p.formats.push_back(0);
             continue;
         }
         switch (v.typeId()) {
         case QMetaType::Int:
         case QMetaType::LongLong:
-            storage.push_back(QByteArray::number(v.toLongLong()));
-            formats.push_back(0);
+            p.storage.push_back(QByteArray::number(v.toLongLong()));
+            p.formats.push_back(0);
             break;
         case QMetaType::QString:
-            storage.push_back(v.toString().toUtf8());
-            formats.push_back(0);
+            p.storage.push_back(v.toString().toUtf8());
+            p.formats.push_back(0);
             break;
         case QMetaType::QByteArray:
-            storage.push_back(v.toByteArray());
-            formats.push_back(1);
+            p.storage.push_back(v.toByteArray());
+            p.formats.push_back(1);
             break;
         default:
             throw ServerError(describe(QStringLiteral("cannot bind a value of type %1")
@@ -242,17 +247,40 @@ Result Session::execute(const QString& sql, const QList<QVariant>& values, const
                                        QStringLiteral("22000"), action, server_),
                               QStringLiteral("22000"));
         }
-        pointers.push_back(storage.back().constData());
-        lengths.push_back(int(storage.back().size()));
+        p.pointers.push_back(p.storage.back().constData());
+        p.lengths.push_back(int(p.storage.back().size()));
     }
-    const QByteArray command = sql.toUtf8();
-    pg_result* raw = PQexecParams(connection_.get(), command.constData(), int(values.size()),
-                                  nullptr, pointers.data(), lengths.data(), formats.data(), 0);
+    return p;
+}
+
+Result Session::checked(pg_result* raw, const QString& action) const {
     Result result(raw);
     const ExecStatusType status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         fail(raw, action);
     return result;
+}
+
+Result Session::execute(const QString& sql, const QList<QVariant>& values, const QString& action) {
+    const Parameters p = bind(values, action);
+    const QByteArray command = sql.toUtf8();
+    return checked(PQexecParams(connection_.get(), command.constData(), int(values.size()), nullptr,
+                                p.pointers.data(), p.lengths.data(), p.formats.data(), 0),
+                   action);
+}
+
+void Session::prepare(const QByteArray& name, const QString& sql, const QString& action) {
+    const QByteArray command = sql.toUtf8();
+    checked(PQprepare(connection_.get(), name.constData(), command.constData(), 0, nullptr),
+            action);
+}
+
+Result Session::executePrepared(const QByteArray& name, const QList<QVariant>& values,
+                                const QString& action) {
+    const Parameters p = bind(values, action);
+    return checked(PQexecPrepared(connection_.get(), name.constData(), int(values.size()),
+                                  p.pointers.data(), p.lengths.data(), p.formats.data(), 0),
+                   action);
 }
 
 void Session::forEachRow(const QString& sql, const std::function<void(const Result& row)>& each,

@@ -22,6 +22,7 @@ constexpr int kValuesPerRow = schema::kResponseColumnCount + 1;
 // transaction; it is tried again, a few times.
 constexpr int kAttempts = 3;
 const QString kDeadlock = QStringLiteral("40P01");
+const QByteArray kOneRowInsert = QByteArrayLiteral("sondix_una_fila");
 
 QString insertStatement(int rows, bool returning) {
     QStringList tuples;
@@ -41,12 +42,9 @@ QString insertStatement(int rows, bool returning) {
 
 class ServerConcentrator final : public Concentrator {
 public:
-    // Connects and asks for the login's rights at once, so that a concentrator opened ahead of
-    // a save has made every round trip but the insert.
     ServerConcentrator(const QString& uri, int timeoutSeconds)
-        : uri_(uri), timeoutSeconds_(timeoutSeconds),
-          session_(std::make_unique<Session>(uri, timeoutSeconds)) {
-        mayRead();
+        : uri_(uri), timeoutSeconds_(timeoutSeconds) {
+        connect();
     }
 
     QString name() const override { return session_->server(); }
@@ -54,10 +52,8 @@ public:
     Outcome insertMissing(const QList<Response>& responses, bool dryRun) override {
         // A connection opened a while ago may have been ended by the server or the network
         // meanwhile; then the work goes on a new one.
-        if (!session_->stillConnected()) {
-            session_ = std::make_unique<Session>(uri_, timeoutSeconds_);
-            mayRead_.reset();
-        }
+        if (!session_->stillConnected())
+            connect();
         // A station's save (one statement's worth, nothing to read back) is one statement, which
         // is a transaction of its own: one round trip after the connection.
         if (!mayRead() && !dryRun && responses.size() <= kRowsPerInsert)
@@ -79,6 +75,17 @@ public:
     }
 
 private:
+    // Connects, asks for the login's rights and, for a login that only inserts (a station, whose
+    // save sends one row), has the server read and plan the one-row insert: a concentrator
+    // opened ahead of the save has then done everything but the insert itself.
+    void connect() {
+        session_ = std::make_unique<Session>(uri_, timeoutSeconds_);
+        mayRead_.reset();
+        if (!mayRead())
+            session_->prepare(kOneRowInsert, insertStatement(1, false),
+                              QStringLiteral("preparing the insert"));
+    }
+
     // Whether this login may read the table (asked once): then the Id clashes are counted.
     bool mayRead() {
         if (!mayRead_)
@@ -104,9 +111,12 @@ private:
             }
             if (mayRead())
                 heldIds.unite(idsHeld(chunk));
+            const QString action = QStringLiteral("inserting %1 responses").arg(chunk.size());
             const Result inserted =
-                session_->execute(insertStatement(int(chunk.size()), mayRead()), values,
-                                  QStringLiteral("inserting %1 responses").arg(chunk.size()));
+                chunk.size() == 1 && !mayRead()
+                    ? session_->executePrepared(kOneRowInsert, values, action)
+                    : session_->execute(insertStatement(int(chunk.size()), mayRead()), values,
+                                        action);
             if (!mayRead()) {
                 outcome.added += inserted.affectedRows();
                 outcome.alreadyThere += int(chunk.size()) - inserted.affectedRows();

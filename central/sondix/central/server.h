@@ -75,6 +75,13 @@ public:
     Result execute(const QString& sql, const QList<QVariant>& values = {},
                    const QString& action = {});
 
+    // Prepares a command under a name, for executePrepared on this connection: the server reads
+    // and plans it once, the work a first run of it would otherwise do.
+    void prepare(const QByteArray& name, const QString& sql, const QString& action = {});
+    // Runs a prepared command with its values bound as execute binds them.
+    Result executePrepared(const QByteArray& name, const QList<QVariant>& values,
+                           const QString& action = {});
+
     // Runs a query and hands its rows to `each` one at a time as they arrive (a Result of one
     // row), without holding the whole result. Throws ServerError on failure; an exception from
     // `each` cancels the query and goes on up.
@@ -91,6 +98,9 @@ public:
     bool stillConnected();
 
 private:
+    struct Parameters;
+    Parameters bind(const QList<QVariant>& values, const QString& action) const;
+    Result checked(pg_result* raw, const QString& action) const;
     [[noreturn]] void fail(const pg_result* result, const QString& action) const;
     void cancel();
 
