@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -68,22 +69,27 @@ void StationConcentratorOpener::openAhead() {
     }
     if (!isServerUri(line))
         return;
-    ahead_ = std::make_shared<Attempt>();
-    ahead_->line = line;
-    std::thread([attempt = ahead_, timeout = timeoutSeconds_] {
-        std::unique_ptr<survey::Concentrator> concentrator;
-        std::exception_ptr failure;
-        try {
-            concentrator = openStationConcentrator(attempt->line, timeout);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        const std::lock_guard lock(attempt->mutex);
-        attempt->concentrator = std::move(concentrator);
-        attempt->failure = failure;
-        attempt->done = true;
-        attempt->finished.notify_all();
-    }).detach();
+    auto ahead = std::make_shared<Attempt>();
+    ahead->line = line;
+    try {
+        std::thread([attempt = ahead, timeout = timeoutSeconds_] {
+            std::unique_ptr<survey::Concentrator> concentrator;
+            std::exception_ptr failure;
+            try {
+                concentrator = openStationConcentrator(attempt->line, timeout);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            const std::lock_guard lock(attempt->mutex);
+            attempt->concentrator = std::move(concentrator);
+            attempt->failure = failure;
+            attempt->done = true;
+            attempt->finished.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return; // no thread to spare: the save connects as it always did
+    }
+    ahead_ = std::move(ahead);
 }
 
 void StationConcentratorOpener::waitAhead() {
