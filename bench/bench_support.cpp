@@ -45,13 +45,14 @@ QString makeStation(const QString& home, bool concentrator) {
     return database;
 }
 
-void storeRows(const QString& database, const QString& idPrefix, int rows) {
+void storeRows(const QString& database, const QString& idPrefix, int rows, int seed,
+               const QString& firstComment) {
     if (rows == 0)
         return; // the recursive count below starts at 1
     QStringList values{QStringLiteral("? || i")};
     for (int c = 0; c < 113; ++c) // Planta ... C27
-        values.append(QStringLiteral("(i + %1) % 5 + 1").arg(c));
-    values << QStringLiteral("'Comentario de prueba'") << QStringLiteral("'Sin Comentarios'");
+        values.append(QStringLiteral("(i + %1) % 5 + 1").arg(c + seed));
+    values << firstComment << QStringLiteral("'Sin Comentarios'");
     platform::Connection connection(fileConnectionString(database));
     connection.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
                                       "FROM n WHERE i < ?) INSERT INTO tbl_app_datos SELECT %1 "

@@ -17,7 +17,9 @@ double median(QList<double> values);
 QString makeStation(const QString& home, bool concentrator);
 
 // Appends `rows` responses to a database file in one statement: Ids `idPrefix` + 1 ... + rows,
-// every answer from 1 to 5, a first comment, the second "Sin Comentarios".
-void storeRows(const QString& database, const QString& idPrefix, int rows);
+// every answer from 1 to 5 (shifted by `seed`), the first comment as the SQL expression given
+// (of the row number i), the second "Sin Comentarios".
+void storeRows(const QString& database, const QString& idPrefix, int rows, int seed = 0,
+               const QString& firstComment = QStringLiteral("'Comentario de prueba'"));
 
 } // namespace sondix::bench

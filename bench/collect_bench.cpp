@@ -38,19 +38,12 @@ constexpr int kConcentratorRows = 100000;
     std::exit(1);
 }
 
-// `rows` responses with Ids prefix + 1 ... prefix + rows, inserted by one statement.
+// `rows` responses with Ids prefix + 1 ... prefix + rows, inserted by one statement; every
+// fourth leaves its first comment empty.
 void fill(const QString& file, const QString& prefix, int rows, int seed) {
-    QStringList values{QStringLiteral("? || i")};
-    for (int c = 0; c < 113; ++c)
-        values.append(QStringLiteral("(i + %1) % 5 + 1").arg(c + seed));
-    values.append(QStringLiteral("CASE WHEN i % 4 = 0 THEN '' ELSE 'Comentario número ' || i END"));
-    values.append(QStringLiteral("'Sin Comentarios'"));
-    platform::Connection connection(fileConnectionString(file));
-    connection.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
-                                      "FROM n WHERE i < ?) INSERT INTO tbl_app_datos SELECT %1 "
-                                      "FROM n")
-                           .arg(values.join(QStringLiteral(", "))),
-                       {rows, prefix});
+    bench::storeRows(
+        file, prefix, rows, seed,
+        QStringLiteral("CASE WHEN i % 4 = 0 THEN '' ELSE 'Comentario número ' || i END"));
 }
 
 QString fresh(const QString& file) {
