@@ -91,8 +91,12 @@ QList<double> stationsAtOnce(int count) {
         }
         driver->readLine();
     }
-    for (const auto& driver : drivers)
+    // Each "go" is pushed out at once: a QProcess writes only while it is waited on, and waiting
+    // for each station to finish would hand the next one its "go" only then, one after another.
+    for (const auto& driver : drivers) {
         driver->write("go\n");
+        driver->waitForBytesWritten(10000);
+    }
     QList<double> times;
     for (const auto& driver : drivers) {
         driver->waitForFinished(300000);
