@@ -292,7 +292,9 @@ TEST_F(StationTest, TheConnectionMadeWhileTheRespondentAnswersCarriesTheSaveOrIs
         {"the server ended the session",
          {},
          [&](const Station&) {
-             psql(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE ") +
+             // Waits until the session has ended, as it has long before a respondent finishes.
+             psql(QStringLiteral("SELECT pg_terminate_backend(pid, 30000) FROM pg_stat_activity "
+                                 "WHERE ") +
                   ofLogin);
          },
          false},
