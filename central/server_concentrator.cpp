@@ -4,8 +4,10 @@
 #include "sondix/central/server_schema.h"
 #include "sondix/schema.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
+#include <exception>
 #include <optional>
 
 namespace sondix::central {
@@ -54,6 +56,29 @@ public:
         // meanwhile; then the work goes on a new one.
         if (!session_->stillConnected())
             connect();
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            return insertOnce(responses, dryRun);
+        } catch (const ServerError&) {
+            // The server ended the session between that check and the statement (a restart, an
+            // administrator): the work goes once more on a new connection, and the digests keep
+            // whatever had arrived from arriving twice. A connection lost only by the time-out
+            // (a silent network) is not tried again: it has had its time.
+            if (session_->stillConnected() || clock.elapsed() >= qint64(timeoutSeconds_) * 1000)
+                throw;
+            const std::exception_ptr lost = std::current_exception();
+            try {
+                connect();
+            } catch (const ServerError&) {
+                std::rethrow_exception(lost); // the server is gone: the loss says what happened
+            }
+            return insertOnce(responses, dryRun);
+        }
+    }
+
+private:
+    Outcome insertOnce(const QList<Response>& responses, bool dryRun) {
         // A station's save (one statement's worth, nothing to read back) is one statement, which
         // is a transaction of its own: one round trip after the connection.
         if (!mayRead() && !dryRun && responses.size() <= kRowsPerInsert)
@@ -74,7 +99,6 @@ public:
         }
     }
 
-private:
     // Connects, asks for the login's rights and, for a login that only inserts (a station, whose
     // save sends one row), has the server read and plan the one-row insert: a concentrator
     // opened ahead of the save has then done everything but the insert itself.

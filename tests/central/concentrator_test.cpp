@@ -16,7 +16,9 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
+#include <csignal>
 #include <future>
+#include <thread>
 
 namespace sondix::test {
 
@@ -135,6 +137,32 @@ TEST_F(ServerConcentratorTest, AFailingStatementLeavesNothingInserted) {
         EXPECT_EQ(e.sqlState(), QStringLiteral("42P01")) << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("tbl_app_datos")));
     }
+}
+
+TEST_F(ServerConcentratorTest, ASessionTheServerEndsDuringTheInsertIsMadeAgainAndKeepsEachRowOnce) {
+    const QString station = login(central::kStationRole);
+    const auto concentrator = central::openConcentrator(uriOf(station));
+    const pid_t backend = pid_t(
+        psql(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE usename = '%1'").arg(station))
+            .toInt());
+    ASSERT_GT(backend, 0);
+    // The session's server process is held still and told to end; it goes on only once the
+    // insert has long been sent, so it ends the session in the middle of the statement.
+    ASSERT_EQ(::kill(backend, SIGSTOP), 0);
+    psql(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(backend));
+    std::thread release([backend] {
+        QThread::msleep(500);
+        ::kill(backend, SIGCONT);
+    });
+    Concentrator::Outcome outcome;
+    try {
+        outcome = concentrator->insertMissing(responsesOf(4, 1, 3));
+    } catch (const central::ServerError& e) {
+        ADD_FAILURE() << "the insert failed: " << e.message().toStdString();
+    }
+    release.join();
+    expectOutcome(outcome, 3, 0);
+    EXPECT_EQ(count(), QStringLiteral("3"));
 }
 
 TEST_F(ServerConcentratorTest, AServerKilledInTheMiddleOfATransactionKeepsNoneOfIt) {
