@@ -15,23 +15,37 @@ QString num(double value) {
     return QString::number(std::round(value * 100.0) / 100.0, 'f', 2);
 }
 
-QString rect(double x, double y, double w, double h, const QString& fill, const QString& band,
-             const QString& title) {
-    return QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"%5\" "
-                          "data-band=\"%6\"><title>%7</title></rect>")
-        .arg(num(x), num(y), num(w), num(h), fill, band, title.toHtmlEscaped());
+struct Box {
+    double x, y, w, h;
+};
+
+void rect(PageText& page, Box box, const QString& fill, const QString& band, const QString& title) {
+    page.markup(u"<rect x=\"")
+        .text(num(box.x))
+        .markup(u"\" y=\"")
+        .text(num(box.y))
+        .markup(u"\" width=\"")
+        .text(num(box.w))
+        .markup(u"\" height=\"")
+        .text(num(box.h))
+        .markup(u"\" fill=\"")
+        .text(fill)
+        .markup(u"\" data-band=\"")
+        .text(band)
+        .markup(u"\"><title>")
+        .text(title)
+        .markup(u"</title></rect>");
 }
 
 // The heat map's shade of a favourable share: from a pale to a deep blue-green.
 QString shade(double share) {
     const double t = std::clamp(share, 0.0, 1.0);
-    auto channel = [t](int from, int to) {
-        return static_cast<int>(std::lround(from + (to - from) * t));
-    };
-    return QStringLiteral("#%1%2%3")
-        .arg(channel(0xf1, 0x0b), 2, 16, QLatin1Char('0'))
-        .arg(channel(0xf7, 0x5d), 2, 16, QLatin1Char('0'))
-        .arg(channel(0xf4, 0x5e), 2, 16, QLatin1Char('0'));
+    QString colour = QStringLiteral("#");
+    for (const auto& [from, to] : {std::pair{0xf1, 0x0b}, {0xf7, 0x5d}, {0xf4, 0x5e}}) {
+        const auto channel = static_cast<int>(std::lround(from + (to - from) * t));
+        colour += QString::number(channel, 16).rightJustified(2, QLatin1Char('0'));
+    }
+    return colour;
 }
 
 } // namespace
@@ -46,45 +60,82 @@ QString favourableColour() {
     return QStringLiteral("#1b9e77");
 }
 
-QString divergingBar(const Distribution& d) {
+void divergingBar(PageText& page, const Distribution& d) {
     // 200 units wide, the axis at 100: each side holds up to 100 %.
     const double unfavourable = d.share(d.unfavourable()) * 100.0;
     const double neutral = d.share(d.neutral()) * 100.0;
     const double favourable = d.share(d.favourable()) * 100.0;
     const double neutralLeft = 100.0 - neutral / 2.0;
-    QString svg =
-        QStringLiteral("<svg class=\"bar\" viewBox=\"0 0 200 12\" "
-                       "preserveAspectRatio=\"none\" role=\"img\" "
-                       "aria-label=\"%1\">")
-            .arg(QStringLiteral("desfavorable %1, neutral %2, favorable %3")
-                     .arg(percentText(d.share(d.unfavourable())), percentText(d.share(d.neutral())),
-                          percentText(d.share(d.favourable()))));
-    svg += rect(neutralLeft - unfavourable, 0, unfavourable, 12, unfavourableColour(),
-                QStringLiteral("desfavorable"),
-                QStringLiteral("Desfavorable ") + percentText(d.share(d.unfavourable())));
-    svg += rect(neutralLeft, 0, neutral, 12, neutralColour(), QStringLiteral("neutral"),
-                QStringLiteral("Neutral ") + percentText(d.share(d.neutral())));
-    svg += rect(100.0 + neutral / 2.0, 0, favourable, 12, favourableColour(),
-                QStringLiteral("favorable"),
-                QStringLiteral("Favorable ") + percentText(d.share(d.favourable())));
-    svg += QStringLiteral("<line x1=\"100\" y1=\"0\" x2=\"100\" y2=\"12\" stroke=\"#222\" "
-                          "stroke-width=\"0.6\" vector-effect=\"non-scaling-stroke\"/></svg>");
-    return svg;
+    const QString unfavourableShare = percentText(d.share(d.unfavourable()));
+    const QString neutralShare = percentText(d.share(d.neutral()));
+    const QString favourableShare = percentText(d.share(d.favourable()));
+    page.markup(u"<svg class=\"bar\" viewBox=\"0 0 200 12\" preserveAspectRatio=\"none\" "
+                u"role=\"img\" aria-label=\"desfavorable ")
+        .text(unfavourableShare)
+        .markup(u", neutral ")
+        .text(neutralShare)
+        .markup(u", favorable ")
+        .text(favourableShare)
+        .markup(u"\">");
+    rect(page, {neutralLeft - unfavourable, 0, unfavourable, 12}, unfavourableColour(),
+         QStringLiteral("desfavorable"), QStringLiteral("Desfavorable ") + unfavourableShare);
+    rect(page, {neutralLeft, 0, neutral, 12}, neutralColour(), QStringLiteral("neutral"),
+         QStringLiteral("Neutral ") + neutralShare);
+    rect(page, {100.0 + neutral / 2.0, 0, favourable, 12}, favourableColour(),
+         QStringLiteral("favorable"), QStringLiteral("Favorable ") + favourableShare);
+    page.markup(u"<line x1=\"100\" y1=\"0\" x2=\"100\" y2=\"12\" stroke=\"#222\" "
+                u"stroke-width=\"0.6\" vector-effect=\"non-scaling-stroke\"/></svg>");
 }
 
-QString shareBar(double share) {
+void shareBar(PageText& page, double share) {
     const double width = std::clamp(share, 0.0, 1.0) * 100.0;
-    return QStringLiteral("<svg class=\"bar\" viewBox=\"0 0 100 12\" preserveAspectRatio=\"none\" "
-                          "role=\"img\" aria-label=\"%1\">")
-               .arg(percentText(share)) +
-           rect(0, 0, width, 12, favourableColour(), QStringLiteral("adecuado"),
-                percentText(share)) +
-           rect(width, 0, 100.0 - width, 12, QStringLiteral("#e6e6e6"), QStringLiteral("resto"),
-                {}) +
-           QStringLiteral("</svg>");
+    page.markup(u"<svg class=\"bar\" viewBox=\"0 0 100 12\" preserveAspectRatio=\"none\" "
+                u"role=\"img\" aria-label=\"")
+        .text(percentText(share))
+        .markup(u"\">");
+    rect(page, {0, 0, width, 12}, favourableColour(), QStringLiteral("adecuado"),
+         percentText(share));
+    rect(page, {width, 0, 100.0 - width, 12}, QStringLiteral("#e6e6e6"), QStringLiteral("resto"),
+         {});
+    page.markup(u"</svg>");
 }
 
-QString heatMap(const Breakdown& breakdown, const QStringList& topics, int minGroup) {
+namespace {
+
+struct HeatCell {
+    QString fill = QStringLiteral("#ffffff");
+    QString text;
+    QString textColour = QStringLiteral("#222222");
+    QString state;
+};
+
+HeatCell heatCell(const Cell& cell, const QString& pattern, int minGroup) {
+    HeatCell shown;
+    if (cell.figures) {
+        const double share = cell.figures->share(cell.figures->favourable());
+        shown.fill = shade(share);
+        shown.text = percentText(share);
+        shown.state = QStringLiteral("shown");
+        if (share > 0.55)
+            shown.textColour = QStringLiteral("#ffffff");
+    } else if (cell.suppression == Suppression::Small) {
+        shown.fill = QStringLiteral("url(#") + pattern + QStringLiteral(")");
+        shown.text = fewerThanText(minGroup);
+        shown.state = QStringLiteral("small");
+    } else if (cell.suppression == Suppression::Complement) {
+        shown.fill = QStringLiteral("url(#") + pattern + QStringLiteral(")");
+        shown.text = reservedText();
+        shown.state = QStringLiteral("complement");
+    } else {
+        shown.text = QStringLiteral("—");
+        shown.state = QStringLiteral("empty");
+    }
+    return shown;
+}
+
+} // namespace
+
+void heatMap(PageText& page, const Breakdown& breakdown, const QStringList& topics, int minGroup) {
     constexpr int cellWidth = 66;
     constexpr int cellHeight = 28;
     constexpr int headerHeight = 150;
@@ -102,79 +153,74 @@ QString heatMap(const Breakdown& breakdown, const QStringList& topics, int minGr
     const int labelWidth = static_cast<int>(longest) * 15 / 2 + 12;
     const int width = labelWidth + cellWidth * static_cast<int>(topics.size()) + 130;
     const int height = headerHeight + cellHeight * static_cast<int>(rows.size()) + 4;
-    QString svg = QStringLiteral("<svg class=\"heat\" width=\"%1\" height=\"%2\" viewBox=\"0 0 "
-                                 "%1 %2\" role=\"img\" font-size=\"12\">")
-                      .arg(width)
-                      .arg(height);
+    page.markup(u"<svg class=\"heat\" width=\"")
+        .text(width)
+        .markup(u"\" height=\"")
+        .text(height)
+        .markup(u"\" viewBox=\"0 0 ")
+        .text(width)
+        .markup(u" ")
+        .text(height)
+        .markup(u"\" role=\"img\" font-size=\"12\">");
     // Hidden cells are hatched grey, so that they never read as a low share.
     const QString pattern = QStringLiteral("oculto-") + breakdown.dimension->key;
-    svg += QStringLiteral("<defs><pattern id=\"%1\" width=\"6\" height=\"6\" "
-                          "patternUnits=\"userSpaceOnUse\" patternTransform=\"rotate(45)\">"
-                          "<rect width=\"6\" height=\"6\" fill=\"#e4e4e4\"/>"
-                          "<line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"6\" stroke=\"#cfcfcf\" "
-                          "stroke-width=\"3\"/></pattern></defs>")
-               .arg(pattern);
+    page.markup(u"<defs><pattern id=\"")
+        .text(pattern)
+        .markup(u"\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\" "
+                u"patternTransform=\"rotate(45)\"><rect width=\"6\" height=\"6\" "
+                u"fill=\"#e4e4e4\"/><line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"6\" stroke=\"#cfcfcf\" "
+                u"stroke-width=\"3\"/></pattern></defs>");
     for (qsizetype t = 0; t < topics.size(); ++t) {
         const int x = labelWidth + cellWidth * static_cast<int>(t) + cellWidth / 2;
-        svg += QStringLiteral("<text transform=\"translate(%1 %2) rotate(-40)\" "
-                              "class=\"topic\">%3</text>")
-                   .arg(x)
-                   .arg(headerHeight - 8)
-                   .arg(topics[t].toHtmlEscaped());
+        page.markup(u"<text transform=\"translate(")
+            .text(x)
+            .markup(u" ")
+            .text(headerHeight - 8)
+            .markup(u") rotate(-40)\" class=\"topic\">")
+            .text(topics[t])
+            .markup(u"</text>");
     }
     for (qsizetype r = 0; r < rows.size(); ++r) {
         const Group& group = breakdown.groups[rows[r]];
         const int y = headerHeight + cellHeight * static_cast<int>(r);
-        svg += QStringLiteral("<text x=\"%1\" y=\"%2\" text-anchor=\"end\" class=\"group\">%3 "
-                              "(%4)</text>")
-                   .arg(labelWidth - 8)
-                   .arg(y + cellHeight / 2 + 4)
-                   .arg(group.caption.toHtmlEscaped(), countText(group.respondents));
+        page.markup(u"<text x=\"")
+            .text(labelWidth - 8)
+            .markup(u"\" y=\"")
+            .text(y + cellHeight / 2 + 4)
+            .markup(u"\" text-anchor=\"end\" class=\"group\">")
+            .text(group.caption)
+            .markup(u" (")
+            .text(countText(group.respondents))
+            .markup(u")</text>");
         for (qsizetype t = 0; t < topics.size() && t < breakdown.cells.size(); ++t) {
-            const Cell& cell = breakdown.cells[t][rows[r]];
+            const HeatCell cell = heatCell(breakdown.cells[t][rows[r]], pattern, minGroup);
             const int x = labelWidth + cellWidth * static_cast<int>(t);
-            QString fill = QStringLiteral("#ffffff");
-            QString text;
-            QString textColour = QStringLiteral("#222222");
-            QString state;
-            if (cell.figures) {
-                const double share = cell.figures->share(cell.figures->favourable());
-                fill = shade(share);
-                text = percentText(share);
-                state = QStringLiteral("shown");
-                if (share > 0.55)
-                    textColour = QStringLiteral("#ffffff");
-            } else if (cell.suppression == Suppression::Small) {
-                fill = QStringLiteral("url(#%1)").arg(pattern);
-                text = fewerThanText(minGroup);
-                state = QStringLiteral("small");
-            } else if (cell.suppression == Suppression::Complement) {
-                fill = QStringLiteral("url(#%1)").arg(pattern);
-                text = reservedText();
-                state = QStringLiteral("complement");
-            } else {
-                text = QStringLiteral("—");
-                state = QStringLiteral("empty");
-            }
-            svg += QStringLiteral("<g class=\"cell\" data-state=\"%1\"><rect x=\"%2\" y=\"%3\" "
-                                  "width=\"%4\" height=\"%5\" fill=\"%6\" stroke=\"#ffffff\"/>"
-                                  "<text x=\"%7\" y=\"%8\" text-anchor=\"middle\" fill=\"%9\" "
-                                  "font-size=\"%10\">%11</text></g>")
-                       .arg(state)
-                       .arg(x)
-                       .arg(y)
-                       .arg(cellWidth)
-                       .arg(cellHeight)
-                       .arg(fill)
-                       .arg(x + cellWidth / 2)
-                       .arg(y + cellHeight / 2 + 4)
-                       .arg(textColour)
-                       .arg(cell.figures ? 12 : 10)
-                       .arg(text.toHtmlEscaped());
+            page.markup(u"<g class=\"cell\" data-state=\"")
+                .text(cell.state)
+                .markup(u"\"><rect x=\"")
+                .text(x)
+                .markup(u"\" y=\"")
+                .text(y)
+                .markup(u"\" width=\"")
+                .text(cellWidth)
+                .markup(u"\" height=\"")
+                .text(cellHeight)
+                .markup(u"\" fill=\"")
+                .text(cell.fill)
+                .markup(u"\" stroke=\"#ffffff\"/><text x=\"")
+                .text(x + cellWidth / 2)
+                .markup(u"\" y=\"")
+                .text(y + cellHeight / 2 + 4)
+                .markup(u"\" text-anchor=\"middle\" fill=\"")
+                .text(cell.textColour)
+                .markup(u"\" font-size=\"")
+                .text(breakdown.cells[t][rows[r]].figures ? 12 : 10)
+                .markup(u"\">")
+                .text(cell.text)
+                .markup(u"</text></g>");
         }
     }
-    svg += QStringLiteral("</svg>");
-    return svg;
+    page.markup(u"</svg>");
 }
 
 } // namespace sondix::results

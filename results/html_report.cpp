@@ -2,6 +2,7 @@
 
 #include "sondix/results/charts.h"
 #include "sondix/results/format.h"
+#include "sondix/results/page_text.h"
 #include "sondix/survey/questionnaire.h"
 
 #include <QStringList>
@@ -11,11 +12,7 @@ namespace sondix::results {
 
 namespace {
 
-QString esc(const QString& text) {
-    return text.toHtmlEscaped();
-}
-
-const char* const kStyle = R"css(
+const char16_t kStyle[] = uR"css(
 :root{--unfav:#d95f02;--neutral:#b8b8b8;--fav:#1b9e77;--ink:#1d1d1f;--muted:#5f6368}
 *{box-sizing:border-box}
 body{font:16px/1.45 "DejaVu Sans",Arial,sans-serif;color:var(--ink);margin:0;background:#fff}
@@ -48,76 +45,101 @@ svg.heat{max-width:100%;height:auto}h2{break-after:avoid}h3{break-after:avoid}
 section.topic,section.breakdown{break-inside:auto}}
 )css";
 
-QString figuresLine(const Distribution& d, bool topic) {
-    QString line = (topic ? QStringLiteral("%1 personas, %2 respuestas")
-                                .arg(countText(d.respondents), countText(d.base()))
-                          : QStringLiteral("n = %1").arg(countText(d.base())));
-    line += QStringLiteral(" · desfavorable <b>%1</b> · neutral <b>%2</b> · favorable <b>%3</b> · "
-                           "media <b>%4</b>")
-                .arg(percentText(d.share(d.unfavourable())), percentText(d.share(d.neutral())),
-                     percentText(d.share(d.favourable())), meanText(d.mean()));
-    return line;
+void figuresLine(PageText& page, const Distribution& d, bool topic) {
+    if (topic)
+        page.text(countText(d.respondents))
+            .markup(u" personas, ")
+            .text(countText(d.base()))
+            .markup(u" respuestas");
+    else
+        page.markup(u"n = ").text(countText(d.base()));
+    page.markup(u" · desfavorable <b>")
+        .text(percentText(d.share(d.unfavourable())))
+        .markup(u"</b> · neutral <b>")
+        .text(percentText(d.share(d.neutral())))
+        .markup(u"</b> · favorable <b>")
+        .text(percentText(d.share(d.favourable())))
+        .markup(u"</b> · media <b>")
+        .text(meanText(d.mean()))
+        .markup(u"</b>");
 }
 
-QString hiddenLine(int respondents, int minGroup) {
-    return QStringLiteral("<p class=\"hidden\">%1: %2 personas respondieron</p>")
-        .arg(esc(fewerThanText(minGroup)), countText(respondents));
+void hiddenLine(PageText& page, int respondents, int minGroup) {
+    page.markup(u"<p class=\"hidden\">")
+        .text(fewerThanText(minGroup))
+        .markup(u": ")
+        .text(countText(respondents))
+        .markup(u" personas respondieron</p>");
 }
 
-QString countTable(const QString& heading, const QList<std::pair<QString, int>>& rows,
-                   const QString& id) {
-    QString html = QStringLiteral("<table id=\"%1\"><thead><tr><th>%2</th><th class=\"n\">"
-                                  "Respuestas</th></tr></thead><tbody>")
-                       .arg(id, esc(heading));
+void countTable(PageText& page, const QString& heading, const QList<std::pair<QString, int>>& rows,
+                const QString& id) {
+    page.markup(u"<table id=\"")
+        .text(id)
+        .markup(u"\"><thead><tr><th>")
+        .text(heading)
+        .markup(u"</th><th class=\"n\">Respuestas</th></tr></thead><tbody>");
     for (const auto& [name, count] : rows)
-        html += QStringLiteral("<tr><td>%1</td><td class=\"n\">%2</td></tr>")
-                    .arg(esc(name), countText(count));
-    return html + QStringLiteral("</tbody></table>");
+        page.markup(u"<tr><td>")
+            .text(name)
+            .markup(u"</td><td class=\"n\">")
+            .text(countText(count))
+            .markup(u"</td></tr>");
+    page.markup(u"</tbody></table>");
 }
 
-QString participation(const Report& report) {
-    QString html = QStringLiteral("<section id=\"participacion\"><h2>Participación</h2>");
-    html += QStringLiteral("<p>Respuestas en total: <b id=\"total\">%1</b></p>")
-                .arg(countText(report.responses));
-    if (report.responses < report.rules.minGroup)
-        html += QStringLiteral("<p class=\"note\">Con menos de %1 respuestas no se muestra ningún "
-                               "resultado, solo la participación.</p>")
-                    .arg(report.rules.minGroup);
-    html += QStringLiteral("<div class=\"tables\">");
-    html += countTable(QStringLiteral("Estación"), report.workstations,
-                       QStringLiteral("part-estacion"));
-    for (const Breakdown& breakdown : report.breakdowns) {
-        const QString name = dimensionName(*breakdown.dimension);
-        const bool rates = std::any_of(breakdown.groups.begin(), breakdown.groups.end(),
-                                       [](const Group& g) { return g.headcount.has_value(); });
-        html += QStringLiteral("<table id=\"part-%1\"><thead><tr><th>%2</th><th class=\"n\">"
-                               "Respuestas</th>%3</tr></thead><tbody>")
-                    .arg(breakdown.dimension->key, esc(name),
-                         rates ? QStringLiteral("<th class=\"n\">Plantilla</th><th class=\"n\">"
-                                                "Tasa de respuesta</th>")
-                               : QString());
-        for (const Group& group : breakdown.groups) {
-            if (group.respondents == 0 && !group.headcount)
-                continue;
-            html += QStringLiteral("<tr><td>%1</td><td class=\"n\">%2</td>")
-                        .arg(esc(group.caption), countText(group.respondents));
-            if (rates) {
-                if (group.headcount && *group.headcount > 0)
-                    html += QStringLiteral("<td class=\"n\">%1</td><td class=\"n\">%2</td>")
-                                .arg(countText(*group.headcount),
-                                     percentText(static_cast<double>(group.respondents) /
-                                                 *group.headcount));
-                else
-                    html += QStringLiteral("<td class=\"n\">—</td><td class=\"n\">—</td>");
-            }
-            html += QStringLiteral("</tr>");
+void breakdownParticipation(PageText& page, const Breakdown& breakdown) {
+    const bool rates = std::any_of(breakdown.groups.begin(), breakdown.groups.end(),
+                                   [](const Group& g) { return g.headcount.has_value(); });
+    page.markup(u"<table id=\"part-")
+        .text(breakdown.dimension->key)
+        .markup(u"\"><thead><tr><th>")
+        .text(dimensionName(*breakdown.dimension))
+        .markup(u"</th><th class=\"n\">Respuestas</th>");
+    if (rates)
+        page.markup(u"<th class=\"n\">Plantilla</th><th class=\"n\">Tasa de respuesta</th>");
+    page.markup(u"</tr></thead><tbody>");
+    for (const Group& group : breakdown.groups) {
+        if (group.respondents == 0 && !group.headcount)
+            continue;
+        page.markup(u"<tr><td>")
+            .text(group.caption)
+            .markup(u"</td><td class=\"n\">")
+            .text(countText(group.respondents))
+            .markup(u"</td>");
+        if (rates) {
+            if (group.headcount && *group.headcount > 0)
+                page.markup(u"<td class=\"n\">")
+                    .text(countText(*group.headcount))
+                    .markup(u"</td><td class=\"n\">")
+                    .text(percentText(static_cast<double>(group.respondents) / *group.headcount))
+                    .markup(u"</td>");
+            else
+                page.markup(u"<td class=\"n\">—</td><td class=\"n\">—</td>");
         }
-        html += QStringLiteral("</tbody></table>");
+        page.markup(u"</tr>");
     }
-    return html + QStringLiteral("</div></section>");
+    page.markup(u"</tbody></table>");
 }
 
-QString legend() {
+void participation(PageText& page, const Report& report) {
+    page.markup(u"<section id=\"participacion\"><h2>Participación</h2>"
+                u"<p>Respuestas en total: <b id=\"total\">")
+        .text(countText(report.responses))
+        .markup(u"</b></p>");
+    if (report.responses < report.rules.minGroup)
+        page.markup(u"<p class=\"note\">Con menos de ")
+            .text(report.rules.minGroup)
+            .markup(u" respuestas no se muestra ningún resultado, solo la participación.</p>");
+    page.markup(u"<div class=\"tables\">");
+    countTable(page, QStringLiteral("Estación"), report.workstations,
+               QStringLiteral("part-estacion"));
+    for (const Breakdown& breakdown : report.breakdowns)
+        breakdownParticipation(page, breakdown);
+    page.markup(u"</div></section>");
+}
+
+void legend(PageText& page) {
     const survey::Scale& scale =
         survey::Questionnaire::instance().scale(survey::ScaleKind::Agreement);
     auto labels = [&](int from, int to) {
@@ -126,49 +148,67 @@ QString legend() {
             if (column.value >= from && column.value <= to)
                 parts.append(QStringLiteral("«") + column.label + QStringLiteral("»"));
         }
-        return esc(parts.join(QStringLiteral(", ")));
+        return parts.join(QStringLiteral(", "));
     };
-    return QStringLiteral("<p class=\"legend\"><span><i style=\"background:%1\"></i>Desfavorable: "
-                          "%2</span><span><i style=\"background:%3\"></i>Neutral: %4</span>"
-                          "<span><i style=\"background:%5\"></i>Favorable: %6</span></p>")
-        .arg(unfavourableColour(), labels(1, 2), neutralColour(), labels(3, 3), favourableColour(),
-             labels(4, 5));
+    page.markup(u"<p class=\"legend\"><span><i style=\"background:")
+        .text(unfavourableColour())
+        .markup(u"\"></i>Desfavorable: ")
+        .text(labels(1, 2))
+        .markup(u"</span><span><i style=\"background:")
+        .text(neutralColour())
+        .markup(u"\"></i>Neutral: ")
+        .text(labels(3, 3))
+        .markup(u"</span><span><i style=\"background:")
+        .text(favourableColour())
+        .markup(u"\"></i>Favorable: ")
+        .text(labels(4, 5))
+        .markup(u"</span></p>");
 }
 
-QString topics(const Report& report) {
-    QString html = QStringLiteral("<section id=\"temas\"><h2>Resultados por tema</h2>");
-    html += legend();
-    html += QStringLiteral("<p class=\"note\">Cada barra parte del centro: a la izquierda las "
-                           "respuestas desfavorables, a la derecha las favorables, y las neutrales "
-                           "repartidas a ambos lados. La media va de 1 a 5.</p>");
+void topics(PageText& page, const Report& report) {
+    page.markup(u"<section id=\"temas\"><h2>Resultados por tema</h2>");
+    legend(page);
+    page.markup(u"<p class=\"note\">Cada barra parte del centro: a la izquierda las respuestas "
+                u"desfavorables, a la derecha las favorables, y las neutrales repartidas a ambos "
+                u"lados. La media va de 1 a 5.</p>");
     for (const TopicFigures& topic : report.topics) {
-        html += QStringLiteral("<section class=\"topic\" id=\"tema-%1\"><h3>%2</h3>")
-                    .arg(topic.page->name, esc(topic.page->title));
-        html += QStringLiteral("<div class=\"q topic-total\">");
-        if (topic.figures)
-            html +=
-                QStringLiteral("<p>Tema en conjunto</p>") + divergingBar(*topic.figures) +
-                QStringLiteral("<p class=\"nums\">%1</p>").arg(figuresLine(*topic.figures, true));
-        else
-            html += hiddenLine(topic.respondents, report.rules.minGroup);
-        html += QStringLiteral("</div>");
-        for (const QuestionFigures& question : topic.questions) {
-            html += QStringLiteral("<div class=\"q\" id=\"q-%1\"><p>%2</p>")
-                        .arg(question.question->key, esc(question.question->text));
-            if (question.figures)
-                html += divergingBar(*question.figures) +
-                        QStringLiteral("<p class=\"nums\">%1</p>")
-                            .arg(figuresLine(*question.figures, false));
-            else
-                html += hiddenLine(question.respondents, report.rules.minGroup);
-            html += QStringLiteral("</div>");
+        page.markup(u"<section class=\"topic\" id=\"tema-")
+            .text(topic.page->name)
+            .markup(u"\"><h3>")
+            .text(topic.page->title)
+            .markup(u"</h3><div class=\"q topic-total\">");
+        if (topic.figures) {
+            page.markup(u"<p>Tema en conjunto</p>");
+            divergingBar(page, *topic.figures);
+            page.markup(u"<p class=\"nums\">");
+            figuresLine(page, *topic.figures, true);
+            page.markup(u"</p>");
+        } else {
+            hiddenLine(page, topic.respondents, report.rules.minGroup);
         }
-        html += QStringLiteral("</section>");
+        page.markup(u"</div>");
+        for (const QuestionFigures& question : topic.questions) {
+            page.markup(u"<div class=\"q\" id=\"q-")
+                .text(question.question->key)
+                .markup(u"\"><p>")
+                .text(question.question->text)
+                .markup(u"</p>");
+            if (question.figures) {
+                divergingBar(page, *question.figures);
+                page.markup(u"<p class=\"nums\">");
+                figuresLine(page, *question.figures, false);
+                page.markup(u"</p>");
+            } else {
+                hiddenLine(page, question.respondents, report.rules.minGroup);
+            }
+            page.markup(u"</div>");
+        }
+        page.markup(u"</section>");
     }
-    return html + QStringLiteral("</section>");
+    page.markup(u"</section>");
 }
 
-QString services(const Report& report) {
+void services(PageText& page, const Report& report) {
     const survey::Questionnaire& questionnaire = survey::Questionnaire::instance();
     const survey::Scale& scale = questionnaire.scale(survey::ScaleKind::Service);
     QString adequate, notApplicable;
@@ -179,130 +219,163 @@ QString services(const Report& report) {
             notApplicable = column.label;
     }
     QString title;
-    for (const survey::Page& page : questionnaire.pages()) {
-        if (page.kind == survey::PageKind::Service)
-            title = page.title;
+    for (const survey::Page& questionnairePage : questionnaire.pages()) {
+        if (questionnairePage.kind == survey::PageKind::Service)
+            title = questionnairePage.title;
     }
-    QString html = QStringLiteral("<section id=\"servicios\"><h2>Servicios</h2><p class=\"sub\">"
-                                  "%1. Porcentaje «%2» entre quienes los calificaron; «%3» se "
-                                  "cuenta aparte.</p>")
-                       .arg(esc(title), esc(adequate), esc(notApplicable));
+    page.markup(u"<section id=\"servicios\"><h2>Servicios</h2><p class=\"sub\">")
+        .text(title)
+        .markup(u". Porcentaje «")
+        .text(adequate)
+        .markup(u"» entre quienes los calificaron; «")
+        .text(notApplicable)
+        .markup(u"» se cuenta aparte.</p>");
     for (const ServiceFigures& service : report.services) {
-        html += QStringLiteral("<div class=\"q\" id=\"s-%1\"><p>%2</p>")
-                    .arg(service.question->key, esc(service.question->text));
+        page.markup(u"<div class=\"q\" id=\"s-")
+            .text(service.question->key)
+            .markup(u"\"><p>")
+            .text(service.question->text)
+            .markup(u"</p>");
         if (service.shown) {
             const double share = static_cast<double>(service.adequate) / service.base();
-            html += shareBar(share) +
-                    QStringLiteral("<p class=\"nums\">%1 <b>%2</b> · n = %3 · %4: %5</p>")
-                        .arg(esc(adequate), percentText(share), countText(service.base()),
-                             esc(notApplicable), countText(service.notApplicable));
+            shareBar(page, share);
+            page.markup(u"<p class=\"nums\">")
+                .text(adequate)
+                .markup(u" <b>")
+                .text(percentText(share))
+                .markup(u"</b> · n = ")
+                .text(countText(service.base()))
+                .markup(u" · ")
+                .text(notApplicable)
+                .markup(u": ")
+                .text(countText(service.notApplicable))
+                .markup(u"</p>");
         } else {
-            html += QStringLiteral("<p class=\"hidden\">%1 · %2: %3</p>")
-                        .arg(esc(fewerThanText(report.rules.minGroup)), esc(notApplicable),
-                             countText(service.notApplicable));
+            page.markup(u"<p class=\"hidden\">")
+                .text(fewerThanText(report.rules.minGroup))
+                .markup(u" · ")
+                .text(notApplicable)
+                .markup(u": ")
+                .text(countText(service.notApplicable))
+                .markup(u"</p>");
         }
-        html += QStringLiteral("</div>");
+        page.markup(u"</div>");
     }
-    return html + QStringLiteral("</section>");
+    page.markup(u"</section>");
 }
 
-QString breakdowns(const Report& report) {
+void breakdowns(PageText& page, const Report& report) {
     QStringList topicTitles;
     for (const TopicFigures& topic : report.topics)
         topicTitles.append(topic.page->title);
-    QString html = QStringLiteral("<section id=\"grupos\"><h2>Comparación por grupos</h2>"
-                                  "<p class=\"note\">Porcentaje favorable de cada tema por grupo "
-                                  "(entre paréntesis, las respuestas del grupo). «%1»: el grupo "
-                                  "tiene menos de %2 personas. «%3»: se oculta para que ningún "
-                                  "grupo pequeño pueda deducirse restando de los totales.</p>")
-                       .arg(esc(fewerThanText(report.rules.minGroup)))
-                       .arg(report.rules.minGroup)
-                       .arg(esc(reservedText()));
+    page.markup(u"<section id=\"grupos\"><h2>Comparación por grupos</h2><p class=\"note\">"
+                u"Porcentaje favorable de cada tema por grupo (entre paréntesis, las respuestas "
+                u"del grupo). «")
+        .text(fewerThanText(report.rules.minGroup))
+        .markup(u"»: el grupo tiene menos de ")
+        .text(report.rules.minGroup)
+        .markup(u" personas. «")
+        .text(reservedText())
+        .markup(u"»: se oculta para que ningún grupo pequeño pueda deducirse restando de los "
+                u"totales.</p>");
     for (const Breakdown& breakdown : report.breakdowns) {
-        html += QStringLiteral("<section class=\"breakdown\" id=\"grupo-%1\"><h3>%2</h3>"
-                               "<div class=\"scroll\">%3</div></section>")
-                    .arg(breakdown.dimension->key, esc(dimensionName(*breakdown.dimension)),
-                         heatMap(breakdown, topicTitles, report.rules.minGroup));
+        page.markup(u"<section class=\"breakdown\" id=\"grupo-")
+            .text(breakdown.dimension->key)
+            .markup(u"\"><h3>")
+            .text(dimensionName(*breakdown.dimension))
+            .markup(u"</h3><div class=\"scroll\">");
+        heatMap(page, breakdown, topicTitles, report.rules.minGroup);
+        page.markup(u"</div></section>");
     }
-    return html + QStringLiteral("</section>");
+    page.markup(u"</section>");
 }
 
-QString comments(const Report& report) {
-    QString html = QStringLiteral("<section id=\"comentarios\"><h2>Comentarios</h2>"
-                                  "<p class=\"note\">En orden alfabético, sin relación con el "
-                                  "orden de las respuestas.</p>");
+void comments(PageText& page, const Report& report) {
+    page.markup(u"<section id=\"comentarios\"><h2>Comentarios</h2><p class=\"note\">En orden "
+                u"alfabético, sin relación con el orden de las respuestas.</p>");
     for (const CommentList& list : report.comments) {
-        html += QStringLiteral("<section class=\"comments\" id=\"c-%1\"><h3>%2</h3>")
-                    .arg(list.question->key, esc(list.question->text));
+        page.markup(u"<section class=\"comments\" id=\"c-")
+            .text(list.question->key)
+            .markup(u"\"><h3>")
+            .text(list.question->text)
+            .markup(u"</h3>");
         if (list.comments) {
-            html += QStringLiteral("<p class=\"sub\">%1 comentarios</p><ul class=\"comments\">")
-                        .arg(countText(list.count));
+            page.markup(u"<p class=\"sub\">")
+                .text(countText(list.count))
+                .markup(u" comentarios</p><ul class=\"comments\">");
             for (const QString& comment : *list.comments)
-                html += QStringLiteral("<li>%1</li>").arg(esc(comment.trimmed()));
-            html += QStringLiteral("</ul>");
+                page.markup(u"<li>").text(comment.trimmed()).markup(u"</li>");
+            page.markup(u"</ul>");
         } else {
-            html +=
-                QStringLiteral("<p class=\"hidden\">%1 comentarios: se muestran solo cuando hay "
-                               "al menos %2 y al menos %3 respuestas.</p>")
-                    .arg(countText(list.count))
-                    .arg(report.rules.minComments)
-                    .arg(report.rules.minGroup);
+            page.markup(u"<p class=\"hidden\">")
+                .text(countText(list.count))
+                .markup(u" comentarios: se muestran solo cuando hay al menos ")
+                .text(report.rules.minComments)
+                .markup(u" y al menos ")
+                .text(report.rules.minGroup)
+                .markup(u" respuestas.</p>");
         }
-        html += QStringLiteral("</section>");
+        page.markup(u"</section>");
     }
-    return html + QStringLiteral("</section>");
+    page.markup(u"</section>");
 }
 
-QString damaged(const Report& report) {
+void damaged(PageText& page, const Report& report) {
     if (report.damaged.isEmpty())
-        return {};
-    QString html = QStringLiteral("<section id=\"danados\"><h2>Valores dañados</h2><p>Estas "
-                                  "respuestas guardan un valor fuera del rango de su pregunta y no "
-                                  "se cuentan en ningún resultado.</p><table><thead><tr><th>Id</th>"
-                                  "<th>Columna</th><th class=\"n\">Valor</th></tr></thead><tbody>");
+        return;
+    page.markup(u"<section id=\"danados\"><h2>Valores dañados</h2><p>Estas respuestas guardan "
+                u"un valor fuera del rango de su pregunta y no se cuentan en ningún resultado."
+                u"</p><table><thead><tr><th>Id</th><th>Columna</th><th class=\"n\">Valor</th>"
+                u"</tr></thead><tbody>");
     for (const Damage& damage : report.damaged)
-        html += QStringLiteral("<tr><td>%1</td><td>%2</td><td class=\"n\">%3</td></tr>")
-                    .arg(esc(damage.id), esc(damage.key))
-                    .arg(damage.value);
-    return html + QStringLiteral("</tbody></table></section>");
+        page.markup(u"<tr><td>")
+            .text(damage.id)
+            .markup(u"</td><td>")
+            .text(damage.key)
+            .markup(u"</td><td class=\"n\">")
+            .text(damage.value)
+            .markup(u"</td></tr>");
+    page.markup(u"</tbody></table></section>");
 }
 
-QString rules(const Report& report) {
-    return QStringLiteral("<section id=\"anonimato\"><h2>Anonimato</h2><p class=\"note\">No se "
-                          "muestra ninguna cifra de un grupo de menos de %1 personas. En cada "
-                          "comparación por grupos, si se oculta un grupo se ocultan también los "
-                          "siguientes más pequeños hasta sumar al menos %1 personas, de modo que "
-                          "restar de los totales no descubre a nadie. Los comentarios de una "
-                          "pregunta se muestran solo con al menos %2 comentarios. Este informe no "
-                          "contiene respuestas individuales.</p></section>")
-        .arg(report.rules.minGroup)
-        .arg(report.rules.minComments);
+void rules(PageText& page, const Report& report) {
+    page.markup(u"<section id=\"anonimato\"><h2>Anonimato</h2><p class=\"note\">No se muestra "
+                u"ninguna cifra de un grupo de menos de ")
+        .text(report.rules.minGroup)
+        .markup(u" personas. En cada comparación por grupos, si se oculta un grupo se ocultan "
+                u"también los siguientes más pequeños hasta sumar al menos ")
+        .text(report.rules.minGroup)
+        .markup(u" personas, de modo que restar de los totales no descubre a nadie. Los "
+                u"comentarios de una pregunta se muestran solo con al menos ")
+        .text(report.rules.minComments)
+        .markup(u" comentarios. Este informe no contiene respuestas individuales.</p></section>");
 }
 
 } // namespace
 
 QByteArray htmlReport(const Report& report, const QDateTime& generated) {
-    QString html = QStringLiteral("<!DOCTYPE html><html lang=\"es\"><head><meta charset=\"utf-8\">"
-                                  "<meta name=\"viewport\" content=\"width=device-width, "
-                                  "initial-scale=1\"><title>Resultados de la encuesta</title>"
-                                  "<style>") +
-                   QString::fromUtf8(kStyle) +
-                   QStringLiteral("</style></head><body><main><h1>Resultados de la encuesta</h1>"
-                                  "<p class=\"sub\">Generado el %1</p>")
-                       .arg(generated.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+    PageText page;
+    page.markup(u"<!DOCTYPE html><html lang=\"es\"><head><meta charset=\"utf-8\"><meta "
+                u"name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>"
+                u"Resultados de la encuesta</title><style>")
+        .markup(kStyle)
+        .markup(u"</style></head><body><main><h1>Resultados de la encuesta</h1><p class=\"sub\">"
+                u"Generado el ")
+        .text(generated.toString(QStringLiteral("dd/MM/yyyy HH:mm")))
+        .markup(u"</p>");
     if (report.responses == 0 && report.damaged.isEmpty()) {
-        html += QStringLiteral("<p class=\"empty\" id=\"vacio\">Todavía no hay respuestas.</p>");
+        page.markup(u"<p class=\"empty\" id=\"vacio\">Todavía no hay respuestas.</p>");
     } else {
-        html += participation(report);
-        html += topics(report);
-        html += services(report);
-        html += breakdowns(report);
-        html += comments(report);
-        html += damaged(report);
-        html += rules(report);
+        participation(page, report);
+        topics(page, report);
+        services(page, report);
+        breakdowns(page, report);
+        comments(page, report);
+        damaged(page, report);
+        rules(page, report);
     }
-    html += QStringLiteral("</main></body></html>\n");
-    return html.toUtf8();
+    page.markup(u"</main></body></html>\n");
+    return page.page().toUtf8();
 }
 
 } // namespace sondix::results

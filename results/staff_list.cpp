@@ -37,7 +37,8 @@ QHash<int, int> readStaffList(const QString& path) {
             continue;
         const qsizetype split = line.lastIndexOf(QRegularExpression(QStringLiteral("[,;]")));
         auto fail = [&](const QString& why) {
-            return platform::Error(QStringLiteral("%1, line %2: %3").arg(name).arg(i + 1).arg(why));
+            return platform::Error(
+                QStringLiteral("%1, line %2: %3").arg(name, QString::number(i + 1), why));
         };
         if (split < 0)
             throw fail(QStringLiteral("expected a department and a headcount"));

@@ -2,7 +2,9 @@
 """The HTML report in a real browser: Debian's chromium, headless, renders the report of a
 fixture database to its DOM, to a PNG and to a PDF. The charts and the numbers must be there,
 the figures equal to what Python's sqlite3 reads from the database, hidden cells never alone in
-their row, the page self-contained and printable on A4. The PNG is README's screenshot."""
+their row, the page self-contained and printable on A4. Text from outside (comments, a workstation's Ids, a
+damaged row's Id) holding markup, quotes, an ampersand and placeholders reads exactly as typed.
+The PNG is README's screenshot."""
 import html.parser
 import os
 import re
@@ -15,6 +17,10 @@ import tempfile
 REPORT, FIXTURE, SHOTS = sys.argv[1], sys.argv[2], sys.argv[3]
 CHROMIUM = shutil.which("chromium")
 MIN_GROUP = 8
+# Typed into the fixture's rows: each must read on the page exactly as here.
+STATION = 'M<script>&"%1%2-'
+COMMENT = '<script>alert("%1")</script> & "%2" <b>%1</b>'
+DAMAGED_ID = 'M%1<i>&"%2-7'
 failures = []
 
 
@@ -72,9 +78,29 @@ class Dom(html.parser.HTMLParser):
         if self.stack:
             owner = self.stack[-1][2]
             self.text_by_id[owner] = self.text_by_id.get(owner, "") + data
-        cell = next((s[3] for s in reversed(self.stack) if s[1].get("class") == "cell"), None)
-        if cell is not None:
-            cell["text"] = cell.get("text", "") + data
+        for s in self.stack:
+            s[3]["text"] = s[3].get("text", "") + data
+
+    def texts(self, tag, owner):
+        return [e.get("text", "") for e in self.elements
+                if e["tag"] == tag and e["owner"] == owner]
+
+
+def type_outside_text(db):
+    """The workstation M1's Ids, a few comments and one damaged row's Id hold the texts above."""
+    connection = sqlite3.connect(db)
+    columns = [row[1] for row in connection.execute("PRAGMA table_info(tbl_app_datos)")]
+    with connection:
+        connection.execute("UPDATE tbl_app_datos SET Id = ? || substr(Id, 4) "
+                           "WHERE Id LIKE 'M1-%'", (STATION,))
+        connection.execute("UPDATE tbl_app_datos SET Comentarios = ?, Comentarios2 = ? WHERE Id "
+                           "IN (SELECT Id FROM tbl_app_datos ORDER BY Id LIMIT 2)",
+                           (COMMENT, COMMENT))
+        # A copy of a row with a value no answer has: listed as damaged, counted nowhere.
+        values = ", ".join("99" if c == "P2" else f'"{c}"' for c in columns[1:])
+        connection.execute(f"INSERT INTO tbl_app_datos SELECT ?, {values} FROM tbl_app_datos "
+                           "LIMIT 1", (DAMAGED_ID,))
+    connection.close()
 
 
 if not CHROMIUM:
@@ -84,6 +110,7 @@ with tempfile.TemporaryDirectory() as tmp:
     db = os.path.join(tmp, "DBEncuesta.mdb")
     page = os.path.join(tmp, "informe.html")
     run(FIXTURE, db, "150", "11")
+    type_outside_text(db)
     run(REPORT, "--html", page, "--min-grupo", str(MIN_GROUP), db)
     url = "file://" + page
     source = open(page, encoding="utf-8").read()
@@ -105,7 +132,8 @@ with tempfile.TemporaryDirectory() as tmp:
     # One question's figures against the database, read independently.
     connection = sqlite3.connect(db)
     for key in ("P1", "P9", "P40"):
-        answers = [v for (v,) in connection.execute(f"SELECT {key} FROM tbl_app_datos") if v]
+        answers = [v for (v,) in connection.execute(f"SELECT {key} FROM tbl_app_datos WHERE Id <> ?",
+                                                     (DAMAGED_ID,)) if v]
         counts = {band: sum(1 for v in answers if v in values)
                   for band, values in (("desfavorable", (1, 2)), ("neutral", (3,)),
                                        ("favorable", (4, 5)))}
@@ -141,6 +169,14 @@ with tempfile.TemporaryDirectory() as tmp:
     # Comments: shown, and not in the order of the rows.
     items = [e for e in dom.elements if e["tag"] == "li" and e["owner"] == "c-Comentarios"]
     check(len(items) >= 10, f"{len(items)} comments shown")
+
+    # Text from outside, exactly as typed.
+    for key in ("c-Comentarios", "c-Comentarios2"):
+        check(COMMENT in dom.texts("li", key), f"{key}: {COMMENT!r} not among the comments")
+    check(STATION in dom.texts("td", "part-estacion"),
+          f"the workstation {STATION!r} is not in {dom.texts('td', 'part-estacion')}")
+    check(dom.texts("td", "danados") == [DAMAGED_ID, "P2", "99"],
+          f"the damaged row reads {dom.texts('td', 'danados')}")
 
     # A PNG of the charts for README, and a check that the bars were painted.
     os.makedirs(SHOTS, exist_ok=True)

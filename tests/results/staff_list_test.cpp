@@ -4,6 +4,8 @@
 #include "sondix/results/staff_list.h"
 #include "temp_env.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 namespace sondix::results {
@@ -23,7 +25,9 @@ TEST(StaffList, DepartmentsByCaptionOrNumberWithAnOptionalHeader) {
 
 TEST(StaffList, MistakesNameTheFileAndLine) {
     test::TempDataHome home;
-    const QString file = home.path() + QStringLiteral("/plantilla.csv");
+    // A folder name holding placeholders reads as typed, as does a department from the file.
+    QDir(home.path()).mkpath(QStringLiteral("%2 & %1"));
+    const QString file = home.path() + QStringLiteral("/%2 & %1/plantilla.csv");
     struct Case {
         const char* text;
         const char* message;
@@ -34,6 +38,7 @@ TEST(StaffList, MistakesNameTheFileAndLine) {
         {"PRODUCCION,120\nCALIDAD,muchos\n", "line 2: the headcount is not a number"},
         {"PRODUCCION 120\n", "line 1: expected a department and a headcount"},
         {"18,4\n", "line 1: no department \"18\""},
+        {"\"<script>&\"\"%1\"\"%2\",4\n", "line 1: no department \"<script>&\"%1\"%2\""},
         {"CALIDAD,-1\n", "line 1: a negative headcount"},
     };
     for (const Case& c : cases) {
@@ -43,7 +48,7 @@ TEST(StaffList, MistakesNameTheFileAndLine) {
             ADD_FAILURE() << "accepted: " << c.text;
         } catch (const platform::Error& e) {
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message))) << e.what();
-            EXPECT_TRUE(e.message().contains(QStringLiteral("plantilla.csv"))) << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("/%2 & %1/plantilla.csv"))) << e.what();
         }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The report's charts as inline SVG text.
+// The report's charts as inline SVG, written into the page.
+#include "sondix/results/page_text.h"
 #include "sondix/results/report.h"
 
 #include <QString>
@@ -13,13 +14,13 @@ QString favourableColour();
 
 // One diverging stacked bar: unfavourable left of the axis, favourable right, neutral split
 // across it. Scales to the width of its container.
-QString divergingBar(const Distribution& d);
+void divergingBar(PageText& page, const Distribution& d);
 
 // One horizontal bar of a share (0..1), for the services.
-QString shareBar(double share);
+void shareBar(PageText& page, double share);
 
 // Groups down, topics across: the favourable share of each shown cell, shaded; hidden cells
 // grey with their reason. `topics` names the columns.
-QString heatMap(const Breakdown& breakdown, const QStringList& topics, int minGroup);
+void heatMap(PageText& page, const Breakdown& breakdown, const QStringList& topics, int minGroup);
 
 } // namespace sondix::results
