@@ -15,6 +15,8 @@ inline const QString kStationProgramName = QStringLiteral("Sondix.exe");
 inline const QString kInstallerProgramName = QStringLiteral("SondixInstall.exe");
 // The station's own log, beside its database: why forwardings failed.
 inline const QString kStationLogName = QStringLiteral("sondix.log");
+// The station's own settings, optional, beside its database.
+inline const QString kStationSettingsName = QStringLiteral("sondix.ini");
 
 // The station database, as the connection string names it.
 inline const QString kStationDatabasePath = QStringLiteral("C:\\VEXA_Encuesta\\DBEncuesta.mdb");
