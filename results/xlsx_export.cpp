@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <xlsxwriter.h>
 
@@ -26,12 +28,28 @@ std::string cellText(const QString& text) {
     return (text.left(end) + QStringLiteral("…")).toStdString();
 }
 
+// A workbook given up before finish() is freed without being written. The library closes a
+// sheet's temporary file only when it writes the sheet out, so they are closed here.
+struct AbandonWorkbook {
+    void operator()(lxw_workbook* workbook) const {
+        lxw_worksheet* sheet = nullptr;
+        LXW_FOREACH_WORKSHEET(sheet, workbook) {
+            if (sheet->optimize_tmpfile) {
+                std::fclose(sheet->optimize_tmpfile);
+                sheet->optimize_tmpfile = nullptr;
+            }
+        }
+        lxw_workbook_free(workbook);
+    }
+};
+using Workbook = std::unique_ptr<lxw_workbook, AbandonWorkbook>;
+
 } // namespace
 
 struct XlsxWriter::Impl {
     QString path;
     ValueTexts texts;
-    lxw_workbook* workbook = nullptr;
+    Workbook workbook;
     lxw_worksheet* responses = nullptr;
     lxw_worksheet* codebook = nullptr;
     lxw_worksheet* summary = nullptr;
@@ -71,16 +89,18 @@ XlsxWriter::XlsxWriter(const QString& path, bool labels) : d(std::make_unique<Im
     options.tmpdir = d->tmpdir.data();
     options.use_zip64 = LXW_TRUE;
     const std::string file = path.toStdString();
-    d->workbook = workbook_new_opt(file.c_str(), &options);
+    // Held by `d` from here on, so that a throw below still frees it and its temporary files.
+    d->workbook.reset(workbook_new_opt(file.c_str(), &options));
     if (!d->workbook)
         throw platform::Error(
             QStringLiteral("Cannot create %1").arg(QDir::toNativeSeparators(path)));
-    d->responses = workbook_add_worksheet(d->workbook, "Respuestas");
-    d->codebook = workbook_add_worksheet(d->workbook, "Libro de códigos");
-    d->summary = workbook_add_worksheet(d->workbook, "Resumen por pregunta");
-    d->bold = workbook_add_format(d->workbook);
-    d->percent = workbook_add_format(d->workbook);
-    d->decimal = workbook_add_format(d->workbook);
+    lxw_workbook* workbook = d->workbook.get();
+    d->responses = workbook_add_worksheet(workbook, "Respuestas");
+    d->codebook = workbook_add_worksheet(workbook, "Libro de códigos");
+    d->summary = workbook_add_worksheet(workbook, "Resumen por pregunta");
+    d->bold = workbook_add_format(workbook);
+    d->percent = workbook_add_format(workbook);
+    d->decimal = workbook_add_format(workbook);
     if (!d->responses || !d->codebook || !d->summary || !d->bold || !d->percent || !d->decimal)
         d->fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
     format_set_bold(d->bold);
@@ -93,12 +113,7 @@ XlsxWriter::XlsxWriter(const QString& path, bool labels) : d(std::make_unique<Im
     d->row = 1;
 }
 
-XlsxWriter::~XlsxWriter() {
-    // An unfinished workbook is still closed, to free its memory and temporary files; the
-    // caller removes the partial file.
-    if (d->workbook)
-        workbook_close(d->workbook);
-}
+XlsxWriter::~XlsxWriter() = default;
 
 void XlsxWriter::add(const QString& id, std::span<const int> answers, const QString& comment,
                      const QString& comment2) {
@@ -192,9 +207,7 @@ void XlsxWriter::finish(const Report& report) {
         ++r;
     }
 
-    lxw_workbook* workbook = d->workbook;
-    d->workbook = nullptr;
-    d->check(workbook_close(workbook));
+    d->check(workbook_close(d->workbook.release()));
 }
 
 } // namespace sondix::results
