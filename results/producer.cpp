@@ -155,13 +155,15 @@ Outcome produce(const Request& request, const QDateTime& generated) {
     if (xlsx)
         xlsx->finish(report);
 
-    // Everything is written: only now does any target change.
+    // Everything is written: only now does any target change, all of them or none.
+    std::vector<PendingFile*> written;
     for (FileOutput* output : {html.get(), codebook.get(), csvFile.get()}) {
         if (output)
-            output->pending.commit();
+            written.push_back(&output->pending);
     }
     if (xlsxFile)
-        xlsxFile->commit();
+        written.push_back(xlsxFile.get());
+    PendingFile::commitAll(written);
     return outcome;
 }
 

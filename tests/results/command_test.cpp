@@ -146,6 +146,32 @@ TEST_F(ReportCommand, ABadSourceFailsTheWholeCommandByNameAndWritesNothing) {
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
 }
 
+TEST_F(ReportCommand, AnOutputThatCannotBePutInPlaceLeavesTheOthersAsTheyWere) {
+    writeDatabase(path(QStringLiteral("DBEncuesta.mdb")), randomRows(8, 5));
+    const QString html = path(QStringLiteral("informe.html"));
+    const QString codebook = path(QStringLiteral("libro.csv"));
+    writeFile(html, "informe anterior");
+    writeFile(codebook, "libro anterior");
+    // The workbook's name is taken by a folder: it is the last output put in place.
+    writeFile(path(QStringLiteral("datos.xlsx/otro")), "");
+    const Finished run = report(
+        {QStringLiteral("--html"), html, QStringLiteral("--libro"), codebook,
+         QStringLiteral("--csv"), path(QStringLiteral("datos.csv")), QStringLiteral("--xlsx"),
+         path(QStringLiteral("datos.xlsx")), path(QStringLiteral("DBEncuesta.mdb"))});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(path(QStringLiteral("datos.xlsx")))) << run.err.toStdString();
+    EXPECT_EQ(contents(html), QByteArray("informe anterior"));
+    EXPECT_EQ(contents(codebook), QByteArray("libro anterior"));
+    // Nothing is left beside them: no pending file, no earlier file kept aside.
+    QStringList left =
+        QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QStringLiteral("DBEncuesta.mdb"), QStringLiteral("datos.xlsx"),
+                                 QStringLiteral("informe.html"), QStringLiteral("libro.csv"),
+                                 QStringLiteral("sondix")}))
+        << left.join(QLatin1Char(' ')).toStdString();
+}
+
 TEST_F(ReportCommand, AnEmptyConcentratorSaysThereAreNoResponsesYet) {
     writeDatabase(path(QStringLiteral("DBEncuesta.mdb")), {});
     const Finished run =

@@ -1,7 +1,8 @@
 #pragma once
-// An output file written beside its target under a temporary name and renamed into place only
-// when everything succeeded, so that a failure never leaves half a report where a whole one was.
+// An output file written beside its target under a temporary name and put in place only when
+// everything succeeded, so that a failure never leaves half a report where a whole one was.
 #include <QString>
+#include <span>
 
 namespace sondix::results {
 
@@ -16,8 +17,13 @@ public:
 
     const QString& target() const { return target_; }
     const QString& path() const { return path_; } // where to write
-    // Renames the written file over the target in one step.
-    void commit();
+
+    // Puts every written file over its target, all or none. Each target that exists is first
+    // kept aside (a hard link beside it, so that it never goes missing), then each file is
+    // renamed over its target in one step; when a rename fails, the targets already replaced
+    // get their earlier file back (or go, if there was none) and platform::Error names the
+    // target that failed.
+    static void commitAll(std::span<PendingFile* const> files);
 
 private:
     QString target_;
