@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <utility>
 
 namespace sondix::survey {
 
@@ -45,10 +46,14 @@ QString stationLogLine(const QDateTime& when, const QString& what, const std::ex
         if (!secret.isEmpty())
             text.replace(secret, kHidden);
     }
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return stationLogLine(when, what, std::move(text));
+}
+
+QString stationLogLine(const QDateTime& when, const QString& what, QString cause) {
+    cause.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    cause.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODate) + QLatin1Char(' ') +
-           what + QStringLiteral(": ") + text;
+           what + QStringLiteral(": ") + cause;
 }
 
 QString forwardingFailureLine(const QDateTime& when, const std::exception& cause,

@@ -1,7 +1,9 @@
 #pragma once
-// sondix.log, beside the station database: why a forwarding failed, for whoever looks after the
-// station. The respondent only ever sees the designed message. One line per failure: the time,
-// the engine's code and message, the file. Never an answer, a comment or the password.
+// sondix.log, beside the station database: why a forwarding failed, or why the kiosk session
+// started the station again, for whoever looks after the station. The respondent only ever sees
+// the designed message. One line per event: the time, what happened and its cause (for a
+// database, the engine's code and message and the file). Never an answer, a comment or the
+// password.
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -25,6 +27,8 @@ void appendToStationLog(const QString& line, qint64 limit = kStationLogLimit);
 // (the password, the response's comments) is blanked out of it, and so are line breaks.
 QString stationLogLine(const QDateTime& when, const QString& what, const std::exception& cause,
                        const QStringList& secrets);
+// One line of the log with its cause as text (line breaks blanked out).
+QString stationLogLine(const QDateTime& when, const QString& what, QString cause);
 // The line for a failed forwarding.
 QString forwardingFailureLine(const QDateTime& when, const std::exception& cause,
                               const QStringList& secrets);

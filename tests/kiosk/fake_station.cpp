@@ -1,0 +1,34 @@
+// A stand-in for the station program, for the supervisor's tests: a file of its own (the
+// supervisor knows stations by their program file) whose conduct the test picks in the file
+// `fake_mode` of its working folder, read at every start:
+//   stay      lives until it is killed
+//   relaunch  after 300 ms starts a copy of itself by its own path and ends, as "Salir" does
+//   fail      ends at once with status 3
+#include <array>
+#include <chrono>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+int main() {
+    std::string mode;
+    std::ifstream("fake_mode") >> mode;
+    if (mode == "fail")
+        return 3;
+    if (mode == "relaunch") {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::array<char, 4096> self{};
+        const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
+        if (length <= 0)
+            return 4;
+        pid_t pid = 0;
+        std::array<char*, 2> argv{self.data(), nullptr};
+        return posix_spawn(&pid, self.data(), nullptr, nullptr, argv.data(), environ) == 0 ? 0 : 5;
+    }
+    for (;;)
+        pause();
+}
