@@ -5,6 +5,7 @@
 #include "sondix/platform/statements.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QStringList>
 
 namespace sondix::collect {
@@ -52,18 +53,20 @@ QList<survey::Response> readSource(const QString& file, int commandTimeoutSecond
 
 } // namespace
 
-SourceResult collectSource(survey::Concentrator& concentrator, const QString& file, bool dryRun,
-                           int commandTimeoutSeconds) {
+Collection::Collection(survey::Concentrator& concentrator, bool dryRun, int commandTimeoutSeconds)
+    : concentrator_(concentrator), dryRun_(dryRun), commandTimeoutSeconds_(commandTimeoutSeconds) {}
+
+SourceResult Collection::collect(const QString& file) {
     SourceResult result;
     result.file = file;
-    if (isConcentrator(file, concentrator)) {
+    if (isConcentrator(file, concentrator_)) {
         result.state = SourceResult::State::IsConcentrator;
         return result;
     }
     QList<survey::Response> responses;
     try {
         QString damage;
-        responses = readSource(file, commandTimeoutSeconds, damage);
+        responses = readSource(file, commandTimeoutSeconds_, damage);
         if (!damage.isEmpty()) {
             result.state = SourceResult::State::Skipped;
             result.reason = QStringLiteral("corrupt: %1").arg(damage);
@@ -80,7 +83,8 @@ SourceResult collectSource(survey::Concentrator& concentrator, const QString& fi
     }
     result.read = static_cast<int>(responses.size());
     try {
-        result.outcome = concentrator.insertMissing(responses, dryRun);
+        result.outcome =
+            dryRun_ ? countAfterEarlier(responses) : concentrator_.insertMissing(responses);
     } catch (const platform::Error& e) {
         result.state = SourceResult::State::Skipped;
         const auto* database = dynamic_cast<const platform::DatabaseError*>(&e);
@@ -89,6 +93,33 @@ SourceResult collectSource(survey::Concentrator& concentrator, const QString& fi
                         QStringLiteral(": ") + e.message();
     }
     return result;
+}
+
+survey::Concentrator::Outcome
+Collection::countAfterEarlier(const QList<survey::Response>& responses) {
+    // Only rows of the same Id bear on how a row is counted: those of earlier sources go first,
+    // and what they count themselves is taken off.
+    QList<survey::Response> earlier;
+    QSet<QString> ids;
+    for (const survey::Response& response : responses) {
+        if (!ids.contains(response.id)) {
+            ids.insert(response.id);
+            earlier += offered_.value(response.id);
+        }
+    }
+    survey::Concentrator::Outcome outcome = concentrator_.insertMissing(earlier + responses, true);
+    if (!earlier.isEmpty()) {
+        const survey::Concentrator::Outcome before = concentrator_.insertMissing(earlier, true);
+        outcome.alreadyThere -= before.alreadyThere;
+        outcome.added -= before.added;
+        outcome.idClashes -= before.idClashes;
+    }
+    for (const survey::Response& response : responses) {
+        QList<survey::Response>& same = offered_[response.id];
+        if (!same.contains(response))
+            same.append(response);
+    }
+    return outcome;
 }
 
 void Totals::add(const SourceResult& result) {

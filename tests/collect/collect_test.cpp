@@ -182,6 +182,29 @@ TEST_F(Collect, ReportsTheSameIdWithOtherContentsAndKeepsBoth) {
     EXPECT_EQ(concentrated(), (QList<Response>{mine, sampleResponse(3, 2), theirs}));
 }
 
+// Sources that overlap (a station's rows copied twice, one machine number on two workstations):
+// a dry run's lines are the run's, word for word but "to add".
+TEST_F(Collect, ADryRunSaysWhatTheRunWillDoWhenSourcesOverlap) {
+    makeStation(QStringLiteral(R"(C:\copias\a\DBEncuesta.mdb)"), station(1, 1, 3));
+    makeStation(QStringLiteral(R"(C:\copias\b\DBEncuesta.mdb)"), station(1, 2, 3)
+                                                                     << sampleResponse(1, 1, 2));
+    makeStation(QStringLiteral(R"(C:\copias\c\DBEncuesta.mdb)"), station(1, 3, 1));
+    const QString copies = QStringLiteral(R"(C:\copias)");
+    const QByteArray before = concentratorBytes();
+    const Outcome dry = collect({QStringLiteral("--dry-run"), kShare, copies});
+    EXPECT_EQ(concentratorBytes(), before);
+    const Outcome run = collect({kShare, copies});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(run.lines.last(), QStringLiteral("total: 3 sources, 0 skipped, 8 read, 3 already "
+                                               "there, 5 added, 1 same Id with other contents"));
+    QStringList expected;
+    for (const QString& line : run.lines)
+        expected.append(
+            QString(line).replace(QStringLiteral(" added,"), QStringLiteral(" to add,")));
+    expected.last() += QStringLiteral(" (dry run: nothing was changed)");
+    EXPECT_EQ(dry.lines, expected) << dry.lines.join(QLatin1Char('\n')).toStdString();
+}
+
 // Every kind of bad source is named with its reason and skipped; the good one still goes in,
 // and the exit code says that something was skipped. The concentrator itself is not read.
 TEST_F(Collect, NamesAndSkipsBadSourcesAndCollectsTheRest) {

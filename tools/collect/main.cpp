@@ -110,6 +110,7 @@ int run(const Arguments& arguments, QTextStream& out, QTextStream& err) {
         }
     }
 
+    collect::Collection collection(*concentrator, arguments.dryRun, arguments.timeoutSeconds);
     collect::Totals totals;
     for (qsizetype i = 0; i < sources.size(); ++i) {
         const Source& source = sources.at(i);
@@ -117,8 +118,7 @@ int run(const Arguments& arguments, QTextStream& out, QTextStream& err) {
         err.flush();
         collect::SourceResult result;
         if (source.found) {
-            result = collect::collectSource(*concentrator, source.file, arguments.dryRun,
-                                            arguments.timeoutSeconds);
+            result = collection.collect(source.file);
         } else {
             result.file = source.file;
             result.state = collect::SourceResult::State::Skipped;

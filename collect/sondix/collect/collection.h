@@ -5,6 +5,8 @@
 // concentrator or a source is ever changed or deleted.
 #include "sondix/survey/concentrator.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -29,11 +31,26 @@ struct SourceResult {
     QString reason; // why it was skipped: a short kind, then the engine's message
 };
 
-// Reads every response of one station database (checked first for damage) and offers them to
-// the concentrator in one insertMissing. A failure of the source or of the concentrator comes
-// back as Skipped with its reason; nothing is thrown.
-SourceResult collectSource(survey::Concentrator& concentrator, const QString& file, bool dryRun,
-                           int commandTimeoutSeconds);
+// One run over station databases, one after another.
+class Collection {
+public:
+    Collection(survey::Concentrator& concentrator, bool dryRun, int commandTimeoutSeconds);
+
+    // Reads every response of one station database (checked first for damage) and offers them
+    // to the concentrator in one insertMissing. A failure of the source or of the concentrator
+    // comes back as Skipped with its reason; nothing is thrown. A dry run counts each source as
+    // the run would, after the sources before it were added.
+    SourceResult collect(const QString& file);
+
+private:
+    survey::Concentrator::Outcome countAfterEarlier(const QList<survey::Response>& responses);
+
+    survey::Concentrator& concentrator_;
+    bool dryRun_;
+    int commandTimeoutSeconds_;
+    // A dry run changes nothing, so the rows of the sources it read are kept here, by Id.
+    QHash<QString, QList<survey::Response>> offered_;
+};
 
 struct Totals {
     int sources = 0;
