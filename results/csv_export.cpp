@@ -25,12 +25,24 @@ bool needsQuotes(std::string_view text) {
     return text.find_first_of(",\"\r\n") != std::string_view::npos;
 }
 
+// A spreadsheet program reads a cell that begins with one of these as a formula (a tab or a
+// carriage return can hide the sign that follows). Such text gets a leading apostrophe, so that
+// a comment typed as "=HYPERLINK(...)" is shown as text and never runs.
+bool readsAsFormula(std::string_view text) {
+    return !text.empty() &&
+           std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
 void appendField(std::string& out, std::string_view text) {
-    if (!needsQuotes(text)) {
+    const bool quoted = needsQuotes(text);
+    if (quoted)
+        out.push_back('"');
+    if (readsAsFormula(text))
+        out.push_back('\'');
+    if (!quoted) {
         out.append(text);
         return;
     }
-    out.push_back('"');
     for (char c : text) {
         if (c == '"')
             out.push_back('"');
@@ -168,12 +180,15 @@ QList<QStringList> codebookRows() {
             continue;
         }
         if (question->kind == survey::QuestionKind::Comment) {
-            rows.append({column.name,
-                         page->name,
-                         page->title,
-                         question->text,
-                         {},
-                         QStringLiteral("Texto libre; «Sin Comentarios» cuando quedó vacío")});
+            rows.append(
+                {column.name,
+                 page->name,
+                 page->title,
+                 question->text,
+                 {},
+                 QStringLiteral("Texto libre; «Sin Comentarios» cuando quedó vacío. En el CSV, "
+                                "un texto que empieza por =, +, -, @, tabulador o retorno "
+                                "lleva delante un apóstrofo para que se lea como texto")});
             continue;
         }
         for (const Code& code : codesOf(*question))

@@ -11,7 +11,7 @@ packages=(
     libpq-dev postgresql-15
     xvfb xdotool x11-utils xclip imagemagick
     fonts-wine fonts-dejavu-core
-    libxlsxwriter-dev chromium python3-openpyxl
+    libxlsxwriter-dev chromium python3-openpyxl libreoffice-calc-nogui
 )
 
 missing=()

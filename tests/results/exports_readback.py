@@ -63,6 +63,12 @@ with tempfile.TemporaryDirectory() as tmp:
             values.append(value)
         return values
 
+    def in_csv(value):
+        """A text a spreadsheet would take for a formula is written after an apostrophe."""
+        text = str(value)
+        return "'" + text if isinstance(value, str) and text[:1] in ("=", "+", "-", "@", "\t",
+                                                                      "\r") else text
+
     # CSV: byte-order mark, RFC 4180 records ending in CR LF, every value as stored.
     for name, labelled in (("codes.csv", False), ("labels.csv", True)):
         with open(out[name], "rb") as f:
@@ -74,7 +80,7 @@ with tempfile.TemporaryDirectory() as tmp:
         check(rows[0] == columns, f"{name}: header is not the table's columns")
         check(len(rows) == 301, f"{name}: {len(rows) - 1} rows")
         for got, row in zip(rows[1:], stored):
-            want = [str(v) for v in expected(row, labelled)]
+            want = [in_csv(v) for v in expected(row, labelled)]
             if got != want:
                 failures.append(f"{name}: row {row[0]} differs: {got[:6]} ... vs {want[:6]} ...")
                 break
