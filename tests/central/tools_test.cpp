@@ -118,7 +118,7 @@ TEST_F(ToolsTest, CollectAddsAndReportsAsIntoAFile) {
     };
     const QList<Pass> passes = {
         {{QStringLiteral("--dry-run")},
-         QStringLiteral("total: 3 sources, 0 skipped, 9 read, 1 already there, 8 to add, 0 same "
+         QStringLiteral("total: 3 sources, 0 skipped, 9 read, 1 already there, 8 to add, 1 same "
                         "Id with other contents (dry run: nothing was changed)")},
         {{},
          QStringLiteral("total: 3 sources, 0 skipped, 9 read, 1 already there, 8 added, 1 same "
@@ -127,8 +127,8 @@ TEST_F(ToolsTest, CollectAddsAndReportsAsIntoAFile) {
          QStringLiteral("total: 3 sources, 0 skipped, 9 read, 9 already there, 0 added, 0 same "
                         "Id with other contents")},
     };
-    // The dry run counts no clash: the rows it would add from the second station are not there
-    // when it looks at the third.
+    // The dry run counts what the run does: the third station's clash is with a row the second
+    // one would have added.
     for (const Pass& pass : passes) {
         const ToolRun intoFile =
             runTool(QStringLiteral(SONDIX_COLLECT), pass.options + QStringList{share_, usb});
