@@ -2,6 +2,7 @@
 
 #include "sondix/platform/error.h"
 #include "sondix/results/codes.h"
+#include "sondix/results/words.h"
 #include "sondix/survey/questionnaire.h"
 
 #include <QDir>
@@ -25,7 +26,7 @@ QHash<int, int> readStaffList(const QString& path) {
     QHash<QString, int> byCaption;
     QHash<int, bool> known;
     for (const Code& code : codesOf(*departments)) {
-        byCaption.insert(code.label.toCaseFolded(), code.value);
+        byCaption.insert(plainWords(code.label), code.value);
         known.insert(code.value, true);
     }
 
@@ -59,7 +60,7 @@ QHash<int, int> readStaffList(const QString& path) {
         bool isCode = false;
         int value = department.toInt(&isCode);
         if (!isCode)
-            value = byCaption.value(department.toCaseFolded(), -1);
+            value = byCaption.value(plainWords(department), -1);
         if (!known.contains(value))
             throw fail(QStringLiteral("no department \"%1\"").arg(department));
         if (headcounts.contains(value))

@@ -23,6 +23,15 @@ TEST(StaffList, DepartmentsByCaptionOrNumberWithAnOptionalHeader) {
     EXPECT_EQ(readStaffList(file), (QHash<int, int>{{11, 120}, {12, 35}, {1, 12}}));
 }
 
+TEST(StaffList, CaptionsMatchWhateverTheirCaseAccentsAndSpacing) {
+    test::TempDataHome home;
+    const QString file = home.path() + QStringLiteral("/plantilla.csv");
+    for (const char* spelling : {"Producción", "PRODUCCIÓN", "producción", " Produccion "}) {
+        test::writeFile(file, QByteArray(spelling) + ",120\nRecursos  humanos;8\n");
+        EXPECT_EQ(readStaffList(file), (QHash<int, int>{{11, 120}, {2, 8}})) << spelling;
+    }
+}
+
 TEST(StaffList, MistakesNameTheFileAndLine) {
     test::TempDataHome home;
     // A folder name holding placeholders reads as typed, as does a department from the file.

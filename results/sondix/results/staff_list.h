@@ -1,6 +1,7 @@
 #pragma once
 // The staff list given with --plantilla: a CSV of department and headcount, one department a
-// line ("PRODUCCION,120" or "PRODUCCION;120"), named by its caption or its stored number. A first
+// line ("PRODUCCION,120" or "PRODUCCION;120"), named by its caption or its stored number. A
+// caption matches whatever its case, accents and spacing ("Producción" is PRODUCCION). A first
 // line whose headcount is not a number is a header.
 #include <QHash>
 #include <QString>
