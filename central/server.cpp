@@ -1,5 +1,6 @@
 #include "sondix/central/server.h"
 
+#include <QHash>
 #include <libpq-fe.h>
 #include <poll.h>
 
@@ -69,20 +70,48 @@ QByteArray checkUri(const QString& uri) {
         const QString libpqMessage = clean(error);
         PQfreemem(error);
         if (suspect)
-            throw ServerError(refused, kUnableToConnect);
-        throw ServerError(QStringLiteral("malformed server URI: ") + libpqMessage,
-                          kUnableToConnect);
+            throw ServerError(refused, kUnableToConnect, platform::DatabaseError::Kind::Other);
+        throw ServerError(QStringLiteral("malformed server URI: ") + libpqMessage, kUnableToConnect,
+                          platform::DatabaseError::Kind::Other);
     }
     QByteArray serverOptions;
     for (const PQconninfoOption* option = options.get(); option->keyword; ++option) {
         if (!option->val || !option->val[0])
             continue;
         if (qstrcmp(option->keyword, "password") == 0)
-            throw ServerError(refused, kUnableToConnect);
+            throw ServerError(refused, kUnableToConnect, platform::DatabaseError::Kind::Other);
         if (qstrcmp(option->keyword, "options") == 0)
             serverOptions = option->val;
     }
     return serverOptions;
+}
+
+// What a SQLSTATE means to a caller: its class (the first two characters) or the state itself.
+platform::DatabaseError::Kind kindOf(const QString& sqlState) {
+    using Kind = platform::DatabaseError::Kind;
+    static const QHash<QString, Kind> states = {
+        {QStringLiteral("55P03"), Kind::Busy},
+        {QStringLiteral("40P01"), Kind::Busy},
+        {QStringLiteral("40001"), Kind::Busy},
+        {QStringLiteral("57014"), Kind::Busy},
+        {QStringLiteral("XX001"), Kind::Corrupt},
+        {QStringLiteral("XX002"), Kind::Corrupt},
+        {QStringLiteral("42P01"), Kind::NotOurs},
+        {QStringLiteral("42703"), Kind::NotOurs},
+        {QStringLiteral("42P07"), Kind::NotOurs},
+        {QStringLiteral("28P01"), Kind::WrongPassword},
+        {QStringLiteral("28000"), Kind::Denied},
+        {QStringLiteral("42501"), Kind::Denied},
+        {QStringLiteral("57P01"), Kind::Unreachable},
+        {QStringLiteral("57P02"), Kind::Unreachable},
+        {QStringLiteral("57P03"), Kind::Unreachable},
+    };
+    static const QHash<QString, Kind> classes = {
+        {QStringLiteral("08"), Kind::Unreachable}, // connection exception
+        {QStringLiteral("22"), Kind::Constraint},  // data exception: a value too long, say
+        {QStringLiteral("23"), Kind::Constraint},  // integrity constraint violation
+    };
+    return states.value(sqlState, classes.value(sqlState.left(2), Kind::Other));
 }
 
 QString serverOf(const pg_conn* connection) {
@@ -97,7 +126,10 @@ QString serverOf(const pg_conn* connection) {
 } // namespace
 
 ServerError::ServerError(const QString& message, const QString& sqlState)
-    : platform::DatabaseError(message), sqlState_(sqlState) {}
+    : ServerError(message, sqlState, kindOf(sqlState)) {}
+
+ServerError::ServerError(const QString& message, const QString& sqlState, Kind kind)
+    : platform::DatabaseError(message, kind), sqlState_(sqlState) {}
 
 bool isServerUri(const QString& text) {
     return text.startsWith(QStringLiteral("postgresql://")) ||
@@ -151,7 +183,8 @@ void Session::Closer::operator()(pg_conn* connection) const {
 
 Session::Session(const QString& uri, int timeoutSeconds) {
     if (!isServerUri(uri))
-        throw ServerError(QStringLiteral("not a server URI (postgresql://...)"), kUnableToConnect);
+        throw ServerError(QStringLiteral("not a server URI (postgresql://...)"), kUnableToConnect,
+                          platform::DatabaseError::Kind::Other);
     const QByteArray uriOptions = checkUri(uri);
 
     const QByteArray seconds = QByteArray::number(timeoutSeconds);
@@ -184,10 +217,18 @@ Session::Session(const QString& uri, int timeoutSeconds) {
     // The server's notices ("already exists, skipping") are for people at a prompt.
     PQsetNoticeProcessor(
         connection_.get(), [](void*, const char*) {}, nullptr);
-    if (PQstatus(connection_.get()) != CONNECTION_OK)
+    if (PQstatus(connection_.get()) != CONNECTION_OK) {
+        // libpq gives no SQLSTATE for a refused connection. A server that wants a password the
+        // password file does not hold is told apart; every other refusal (a wrong password, a
+        // database that does not exist, no server listening) is one the connection could not
+        // get past, in the server's own words.
+        const bool password = PQconnectionNeedsPassword(connection_.get()) != 0;
         throw ServerError(describe(clean(PQerrorMessage(connection_.get())), kUnableToConnect,
                                    QStringLiteral("connecting"), server_),
-                          kUnableToConnect);
+                          kUnableToConnect,
+                          password ? platform::DatabaseError::Kind::WrongPassword
+                                   : platform::DatabaseError::Kind::Unreachable);
+    }
 }
 
 Session::~Session() = default;

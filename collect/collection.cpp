@@ -14,15 +14,18 @@ namespace {
 
 // The kind of a source's failure, as the facilitator can act on it.
 QString kindOf(const platform::DatabaseError& e) {
-    if (e.isWrongPassword())
+    switch (e.kind()) {
+    case platform::DatabaseError::Kind::WrongPassword:
         return QStringLiteral("other password");
-    if (e.isNotOurs())
+    case platform::DatabaseError::Kind::NotOurs:
         return QStringLiteral("not a database of this system");
-    if (e.isCorrupt())
+    case platform::DatabaseError::Kind::Corrupt:
         return QStringLiteral("corrupt");
-    if (e.isBusy())
+    case platform::DatabaseError::Kind::Busy:
         return QStringLiteral("locked");
-    return QStringLiteral("cannot be read");
+    default:
+        return QStringLiteral("cannot be read");
+    }
 }
 
 bool isConcentrator(const QString& file, const survey::Concentrator& concentrator) {
@@ -85,12 +88,14 @@ SourceResult Collection::collect(const QString& file) {
     try {
         result.outcome =
             dryRun_ ? countAfterEarlier(responses) : concentrator_.insertMissing(responses);
+    } catch (const platform::DatabaseError& e) {
+        result.state = SourceResult::State::Skipped;
+        result.reason = QStringLiteral("the concentrator refused it") +
+                        (e.isBusy() ? QStringLiteral(" (locked)") : QString()) +
+                        QStringLiteral(": ") + e.message();
     } catch (const platform::Error& e) {
         result.state = SourceResult::State::Skipped;
-        const auto* database = dynamic_cast<const platform::DatabaseError*>(&e);
-        result.reason = QStringLiteral("the concentrator refused it") +
-                        (database && database->isBusy() ? QStringLiteral(" (locked)") : QString()) +
-                        QStringLiteral(": ") + e.message();
+        result.reason = QStringLiteral("the concentrator refused it: ") + e.message();
     }
     return result;
 }

@@ -27,7 +27,7 @@ QString databaseFile(const QString& dataSource) {
     try {
         mapped = mapPath(dataSource);
     } catch (const Error& e) {
-        throw DatabaseError(e.message(), SQLITE_CANTOPEN);
+        throw DatabaseError::fromSqlite(e.message(), SQLITE_CANTOPEN);
     }
     return mapped.isEmpty() ? mapped : QFileInfo(mapped).absoluteFilePath();
 }

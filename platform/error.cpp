@@ -9,28 +9,39 @@ Error::Error(const QString& message) : std::runtime_error(message.toStdString())
 IOError::IOError(int windowsErrorCode)
     : Error(QStringLiteral("I/O error %1.").arg(windowsErrorCode)), code_(windowsErrorCode) {}
 
-DatabaseError::DatabaseError(const QString& message, int code, const QString& file)
-    : Error(message), code_(code), file_(file) {}
+DatabaseError::DatabaseError(const QString& message, Kind kind, int code, const QString& file)
+    : Error(message), kind_(kind), code_(code), file_(file) {}
 
-bool DatabaseError::isBusy() const {
-    const int primary = code_ & 0xff;
-    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
-}
-
-bool DatabaseError::isCorrupt() const {
-    return (code_ & 0xff) == SQLITE_CORRUPT;
-}
-
-bool DatabaseError::isNotOurs() const {
-    return (code_ & 0xff) == SQLITE_NOTADB;
-}
-
-bool DatabaseError::isWrongPassword() const {
-    return (code_ & 0xff) == SQLITE_AUTH;
-}
-
-bool DatabaseError::isConstraint() const {
-    return (code_ & 0xff) == SQLITE_CONSTRAINT;
+DatabaseError DatabaseError::fromSqlite(const QString& message, int code, const QString& file) {
+    Kind kind = Kind::Other;
+    switch (code < 0 ? -1 : code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        kind = Kind::Busy;
+        break;
+    case SQLITE_CORRUPT:
+        kind = Kind::Corrupt;
+        break;
+    case SQLITE_NOTADB:
+        kind = Kind::NotOurs;
+        break;
+    case SQLITE_AUTH:
+        kind = Kind::WrongPassword;
+        break;
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+        kind = Kind::Denied;
+        break;
+    case SQLITE_CONSTRAINT:
+        kind = Kind::Constraint;
+        break;
+    case SQLITE_CANTOPEN:
+        kind = Kind::Unreachable;
+        break;
+    default:
+        break;
+    }
+    return DatabaseError(message, kind, code, file);
 }
 
 } // namespace sondix::platform

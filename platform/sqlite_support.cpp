@@ -26,7 +26,7 @@ void fail(const Context& context, const QString& message, int code) {
                     QStringLiteral("on ") + context.file;
         text += QLatin1Char(')');
     }
-    throw DatabaseError(text, code, context.file);
+    throw DatabaseError::fromSqlite(text, code, context.file);
 }
 
 void failWithEngineMessage(const Context& context) {

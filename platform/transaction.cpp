@@ -42,7 +42,7 @@ void Transaction::commit() {
     if (!active_)
         throw DatabaseError(QStringLiteral("the transaction has already ended (committing on %1)")
                                 .arg(connection_.fileName()),
-                            0, connection_.fileName());
+                            DatabaseError::Kind::Other, -1, connection_.fileName());
     connection_.execute(QStringLiteral("COMMIT"));
     active_ = false;
 }

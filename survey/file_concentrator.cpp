@@ -63,7 +63,7 @@ private:
                                               .arg(sameId.columnCount())
                                               .arg(schema::kResponseColumnCount)
                                               .arg(name()),
-                                          0, name());
+                                          platform::DatabaseError::Kind::NotOurs, -1, name());
         const QString firstColumn =
             sameId.columnName(0).replace(QLatin1Char('"'), QStringLiteral("\"\""));
         platform::Rows lookup(

@@ -40,7 +40,7 @@ QString stationLogLine(const QDateTime& when, const QString& what, const std::ex
                        const QStringList& secrets) {
     QString text = QString::fromUtf8(cause.what());
     if (const auto* database = dynamic_cast<const platform::DatabaseError*>(&cause);
-        database && database->code() != 0)
+        database && database->code() >= 0)
         text += QStringLiteral(" [código %1]").arg(database->code());
     for (const QString& secret : secrets) {
         if (!secret.isEmpty())

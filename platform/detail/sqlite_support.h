@@ -26,8 +26,8 @@ struct Context {
     QString action;
 };
 
-// `code` is the engine's (extended) result code, 0 when the failure is none of the engine's.
-[[noreturn]] void fail(const Context& context, const QString& message, int code = 0);
+// `code` is the engine's (extended) result code, -1 when the failure is none of the engine's.
+[[noreturn]] void fail(const Context& context, const QString& message, int code = -1);
 // Fails with the engine's own message and code for the handle's last error.
 [[noreturn]] void failWithEngineMessage(const Context& context);
 

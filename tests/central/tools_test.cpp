@@ -143,6 +143,22 @@ TEST_F(ToolsTest, CollectAddsAndReportsAsIntoAFile) {
     EXPECT_EQ(inFile().size(), 9);
 }
 
+// A server that keeps its table locked past the time-out is named as locked, as a file is.
+TEST_F(ToolsTest, CollectNamesALockedServerAsLocked) {
+    const QString usb = home_.path() + QStringLiteral("/usb");
+    makeStationFile(usb + QStringLiteral("/M1/DBEncuesta.mdb"), rowsOf(1, 1, 2));
+    central::Session admin(adminUri(), 30);
+    central::Transaction holding(admin);
+    admin.execute(QStringLiteral("LOCK TABLE tbl_app_datos IN EXCLUSIVE MODE"));
+    const ToolRun run =
+        runTool(QStringLiteral(SONDIX_COLLECT),
+                {QStringLiteral("--timeout"), QStringLiteral("1"), uriOf(facilitator_), usb});
+    EXPECT_EQ(run.exitCode, 1) << run.errors.toStdString();
+    EXPECT_TRUE(run.lines.value(0).contains(
+        QStringLiteral(": skipped, the concentrator refused it (locked): ")))
+        << run.lines.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(ToolsTest, ReportReadsTheServerAsItReadsAFile) {
     // The same responses, with both comments and Id clashes, in both concentrators.
     QList<Response> rows = rowsOf(1, 1, 30) + rowsOf(2, 1, 25);

@@ -251,37 +251,43 @@ TEST_F(FreshDatabase, OpenFailsClearlyAndWritesNothing) {
         QString connectionString;
         const char* expected;
         QString file; // named in the message and left as it was
-        int code;     // the engine's primary code, or 0 for a refusal of our own
+        int code;     // the engine's primary code, or -1 for a refusal of our own
+        platform::DatabaseError::Kind kind;
     };
+    using Kind = platform::DatabaseError::Kind;
     QString otherProvider = sondix::localConnectionString();
     otherProvider.replace(QStringLiteral("Microsoft.Jet.OLEDB.4.0"), QStringLiteral("SQLOLEDB"));
     const OpenCase cases[] = {
         {FreshDatabase::stringWithPassword(QStringLiteral("abc123")), "not a valid password",
-         file(), SQLITE_AUTH},
+         file(), SQLITE_AUTH, Kind::WrongPassword},
         {inFolder("missing"), "file not found", station + "/missing/DBEncuesta.mdb",
-         SQLITE_CANTOPEN},
+         SQLITE_CANTOPEN, Kind::Unreachable},
         {inFolder("notes"), "file is not a database", station + "/notes/DBEncuesta.mdb",
-         SQLITE_NOTADB},
+         SQLITE_NOTADB, Kind::NotOurs},
         {inFolder("empty"), "no database of this system", station + "/empty/DBEncuesta.mdb",
-         SQLITE_NOTADB},
-        {inFolder("folder"), "not a file", station + "/folder/DBEncuesta.mdb", SQLITE_CANTOPEN},
-        {sondix::localConnectionString() + QStringLiteral(";Mode=\"Share"), "malformed", {}, 0},
-        {otherProvider, "provider \"SQLOLEDB\" is not supported", {}, 0},
+         SQLITE_NOTADB, Kind::NotOurs},
+        {inFolder("folder"), "not a file", station + "/folder/DBEncuesta.mdb", SQLITE_CANTOPEN,
+         Kind::Unreachable},
+        {sondix::localConnectionString() + QStringLiteral(";Mode=\"Share"),
+         "malformed",
+         {},
+         -1,
+         Kind::Other},
+        {otherProvider, "provider \"SQLOLEDB\" is not supported", {}, -1, Kind::Other},
     };
     for (const OpenCase& c : cases) {
         const QByteArray before = contentsOf(c.file);
         const bool existed = QFileInfo::exists(c.file);
         Connection cnn(c.connectionString);
         QString error;
-        int code = -1;
+        int code = 0;
         try {
             cnn.open();
         } catch (const platform::DatabaseError& e) {
             error = e.message();
-            code = e.code() & 0xff;
+            code = e.code() < 0 ? e.code() : e.code() & 0xff;
             EXPECT_EQ(e.file(), c.file) << c.expected;
-            EXPECT_EQ(e.isWrongPassword(), c.code == SQLITE_AUTH) << c.expected;
-            EXPECT_EQ(e.isNotOurs(), c.code == SQLITE_NOTADB) << c.expected;
+            EXPECT_EQ(e.kind(), c.kind) << c.expected;
         }
         EXPECT_TRUE(error.contains(QString::fromLatin1(c.expected))) << error.toStdString();
         EXPECT_EQ(code, c.code) << c.expected;

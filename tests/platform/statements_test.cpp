@@ -165,12 +165,13 @@ TEST_F(FreshDatabase, ErrorsCarryTheEnginesCode) {
          },
          SQLITE_CONSTRAINT, true},
         {[&] { cnn.execute(QStringLiteral("SELECT * FROM tbl_x")); }, SQLITE_ERROR, false},
-        {[&] { Rows rows(cnn, QStringLiteral("SELECT ?"), {}); }, 0, false}, // ours: count
+        {[&] { Rows rows(cnn, QStringLiteral("SELECT ?"), {}); }, -1, false}, // ours: count
     };
     for (const CodeCase& c : cases) {
         const std::optional<DatabaseError> error = databaseErrorOf(c.action);
         ASSERT_TRUE(error.has_value());
-        EXPECT_EQ(error->code() & 0xff, c.primaryCode) << error->what();
+        EXPECT_EQ(error->code() < 0 ? error->code() : error->code() & 0xff, c.primaryCode)
+            << error->what();
         EXPECT_EQ(error->isConstraint(), c.constraint) << error->what();
         EXPECT_FALSE(error->isBusy());
         EXPECT_EQ(error->file(), file());

@@ -15,7 +15,7 @@ namespace {
 
 TEST(StationLogTest, LineHoldsTimeAndCauseWithSecretsBlanked) {
     const QDateTime when(QDate(2026, 12, 15), QTime(11, 40, 2), Qt::OffsetFromUTC, -6 * 3600);
-    const platform::DatabaseError cause(
+    const platform::DatabaseError cause = platform::DatabaseError::fromSqlite(
         QStringLiteral("database is locked (executing on /srv/kqz590/DBEncuesta.mdb)\r\n"
                        "valor: Buen ambiente, sala 4"),
         5, QStringLiteral("/srv/kqz590/DBEncuesta.mdb"));

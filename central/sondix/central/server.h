@@ -18,9 +18,11 @@ struct pg_result;
 
 namespace sondix::central {
 
+// Its kind follows from the SQLSTATE, unless given; its code is -1 (SQLite's codes only).
 class ServerError : public platform::DatabaseError {
 public:
     ServerError(const QString& message, const QString& sqlState);
+    ServerError(const QString& message, const QString& sqlState, Kind kind);
     // The five-character SQLSTATE: the server's own, or "08001" when no connection could be made
     // and "08006" when it was lost.
     QString sqlState() const { return sqlState_; }

@@ -23,32 +23,45 @@ private:
     int code_;
 };
 
-// A database failure: the engine's message, what was being done and on which file, and the
-// engine's extended result code so that callers can tell a busy file from a refusal.
+// A database failure, of either engine (this layer's SQLite or a central server): the engine's
+// message with what was being done and where, the kind of failure callers act on, and the
+// engine's own code for the log.
 class DatabaseError : public Error {
 public:
-    explicit DatabaseError(const QString& message, int code = 0, const QString& file = {});
+    enum class Kind {
+        Other,         // nothing a caller tells apart (including this layer's own refusals)
+        Busy,          // another connection held a lock past the time-out
+        Corrupt,       // the engine found its stored pages malformed
+        NotOurs,       // no database of this system: not one, or without our table or password
+        WrongPassword, // ours, but the password does not match
+        Denied,        // the login or the file's permissions do not allow it
+        Constraint,    // a constraint of the table refused the values
+        Unreachable,   // the file cannot be opened, or no connection to the server was made or
+                       // it was lost
+    };
 
-    // SQLite's extended result code; 0 for a failure that is no engine's (a connection string
-    // naming no file, a closed query). The layer's own refusals on opening use the engine's
-    // nearest codes: a missing file SQLITE_CANTOPEN, a file that is no database of this system
-    // SQLITE_NOTADB, a wrong password SQLITE_AUTH.
+    explicit DatabaseError(const QString& message, Kind kind = Kind::Other, int code = -1,
+                           const QString& file = {});
+    // From SQLite's extended result code, which gives the kind. This layer's own refusals on
+    // opening use the engine's nearest codes: a missing file SQLITE_CANTOPEN, a file that is no
+    // database of this system SQLITE_NOTADB, a wrong password SQLITE_AUTH.
+    static DatabaseError fromSqlite(const QString& message, int code, const QString& file = {});
+
+    Kind kind() const { return kind_; }
+    // The engine's own code, for the log: SQLite's extended result code; -1 where there is none
+    // (a failure that is no engine's, or a server's, whose SQLSTATE is text of its own).
     int code() const { return code_; }
     // The mapped file the failure happened on; empty when none was involved.
     QString file() const { return file_; }
 
-    // Another connection holds a lock that did not go away within the command time-out.
-    bool isBusy() const;
-    // The file is damaged: SQLite found its pages malformed.
-    bool isCorrupt() const;
-    // The file is no database of this system (not SQLite, or without the password record).
-    bool isNotOurs() const;
-    // The file is ours but the password does not match.
-    bool isWrongPassword() const;
-    // A constraint of the table refused the values.
-    bool isConstraint() const;
+    bool isBusy() const { return kind_ == Kind::Busy; }
+    bool isCorrupt() const { return kind_ == Kind::Corrupt; }
+    bool isNotOurs() const { return kind_ == Kind::NotOurs; }
+    bool isWrongPassword() const { return kind_ == Kind::WrongPassword; }
+    bool isConstraint() const { return kind_ == Kind::Constraint; }
 
 private:
+    Kind kind_;
     int code_;
     QString file_;
 };
