@@ -136,6 +136,10 @@ bool isServerUri(const QString& text) {
            text.startsWith(QStringLiteral("postgres://"));
 }
 
+void checkServerUri(const QString& uri) {
+    (void)checkUri(uri);
+}
+
 Result::Result(pg_result* result) : result_(result) {}
 
 Result::~Result() {

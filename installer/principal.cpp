@@ -2,6 +2,8 @@
 
 #include "window_font.h"
 
+#include <sondix/installer/station_install.h>
+
 #include <sondix/connection_strings.h>
 #include <sondix/platform/application.h>
 #include <sondix/platform/files.h>
@@ -15,24 +17,7 @@
 
 namespace platform = sondix::platform;
 
-namespace {
-
-// Why a machine number cannot be installed, for the operator; empty when it can.
-QString machineNumberRefusal(const QString& machineNumber) {
-    const qsizetype length = machineNumber.toUcs4().size();
-    if (length > sondix::kMaxMachineNumberLength)
-        return QStringLiteral("El número de máquina es demasiado largo: tiene %1 caracteres y "
-                              "admite a lo sumo %2.")
-            .arg(length)
-            .arg(sondix::kMaxMachineNumberLength);
-    for (const char32_t c : machineNumber.toUcs4()) {
-        if (QChar::category(c) == QChar::Other_Control)
-            return QStringLiteral("El número de máquina no puede contener caracteres de control.");
-    }
-    return {};
-}
-
-} // namespace
+namespace installer = sondix::installer;
 
 TFrmPrincipal::TFrmPrincipal(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -65,25 +50,13 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent)
 
 void TFrmPrincipal::BitBtn1Click() {
     platform::runHandler([this] {
-        // Refused before anything is made: a number whose identity cannot carry every counter
-        // within the 255 characters of Id would make every later save fail.
-        const QString refusal = machineNumberRefusal(Edit1->text());
+        // Refused before anything is made.
+        const QString refusal = installer::machineNumberRefusal(Edit1->text());
         if (!refusal.isEmpty()) {
             platform::showMessage(refusal);
             return;
         }
-        // Fails with "I/O error 183." when the folder is already there: a workstation is
-        // installed once, and a second run needs the folder removed first.
-        platform::createFolder(sondix::kStationFolder);
-        // A copy that fails stops the install with an error naming the file; only the optional
-        // concentrador.ini may be absent from the kit.
-        for (const sondix::InstallCopy& copy : sondix::installCopies()) {
-            if (copy.optional && !platform::fileExists(copy.source))
-                continue;
-            platform::copyFile(copy.source, copy.target);
-        }
-        cnn.execute(QStringLiteral("UPDATE tbl_app_consecutivo SET Equipo = ?"),
-                    {QStringLiteral("M") + Edit1->text() + QStringLiteral("-")});
+        installer::installStation(Edit1->text(), cnn);
         platform::showMessage(QStringLiteral("Instalación Terminada!"));
         QCoreApplication::quit();
     });

@@ -34,6 +34,8 @@ private:
 // Whether a concentrator line names a server: a URI as libpq takes it, "postgresql://" or
 // "postgres://" at its very start.
 bool isServerUri(const QString& text);
+// Throws ServerError when libpq cannot read the URI or when it holds a password.
+void checkServerUri(const QString& uri);
 
 // One command's result. Holds the libpq result; values read as text.
 class Result {
