@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks that every C++ file is formatted, builds with warnings as
-# errors, runs every test and clang-tidy, then builds and runs every test again under
+# errors, runs every test and clang-tidy, builds the Debian package and tests it installed on
+# this machine (then removes it again), then builds and runs every test again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and last runs each fuzz target for about a
 # minute. The builds are the presets of CMakePresets.json.
 set -euo pipefail
@@ -19,6 +20,8 @@ echo "== tests"
 ctest --preset plain -j "$jobs"
 echo "== clang-tidy (.clang-tidy) on the programs, their layers and tools"
 scripts/tidy.sh build
+echo "== the Debian package: lintian, installed, the kiosk session under cage, purged"
+tests/package/package_test.sh
 
 echo "== build (AddressSanitizer + UndefinedBehaviorSanitizer)"
 cmake --preset sanitize
