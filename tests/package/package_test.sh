@@ -30,10 +30,15 @@ xvfb_ref=
 
 make_work
 chmod 755 "$e2e_work"
+# Whatever the test's session left running as sondix (all of it started here), by process id.
+end_sondix_processes() {
+    local pid
+    for pid in $(pgrep -u sondix 2>/dev/null); do kill -9 "$pid" 2>/dev/null || true; done
+}
 package_cleanup() {
     [ -z "$session" ] || kill -9 -- "-$session" 2>/dev/null || true
     [ -z "$xvfb_ref" ] || kill -9 -- "-$xvfb_ref" 2>/dev/null || true
-    pkill -9 -u sondix 2>/dev/null || true
+    end_sondix_processes
     if dpkg-query -W sondix >/dev/null 2>&1; then
         DEBIAN_FRONTEND=noninteractive apt-get purge -y -q sondix >/dev/null 2>&1 || true
     fi
@@ -283,7 +288,7 @@ echo "== purge"
 kill -TERM -- "-$session"
 session=
 sleep 1
-pkill -9 -u sondix 2>/dev/null || true
+end_sondix_processes
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -q sondix >"$e2e_work/purge.log" 2>&1 ||
     fail "apt-get purge: $(tail -n 5 "$e2e_work/purge.log")"
 grep -q "responses stay in $station" "$e2e_work/purge.log" || fail "purge did not say where the responses stay"
