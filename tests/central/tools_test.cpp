@@ -1,5 +1,6 @@
 // The facilitator's tools against the server give what they give against a file concentrator
-// holding the same rows: sondix-collect adds and reports the same.
+// holding the same rows: sondix-collect adds and reports the same. And every tool's command line
+// is read the same way.
 #include "central_fixture.h"
 #include "sample.h"
 
@@ -18,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace sondix::test {
@@ -65,6 +67,96 @@ QList<Response> rowsOf(int machine, int first, int count) {
     for (int n = first; n < first + count; ++n)
         rows.append(sampleResponse(machine, n));
     return rows;
+}
+
+// Every command reads its command line the same way: --help and --version, one spelling of the
+// wait (--espera, also --timeout), and usage errors named with the help and exit status 2.
+TEST(CommandLines, EveryToolTheSameWay) {
+    const QString collect = QStringLiteral(SONDIX_COLLECT);
+    const QString mkdb = QStringLiteral(SONDIX_MKDB);
+    const QString report = QStringLiteral(SONDIX_REPORT);
+    const QString version = QStringLiteral(SONDIX_PROJECT_VERSION);
+    const QString folder = QDir::tempPath();
+    struct Case {
+        QString program;
+        QStringList arguments;
+        int exitCode;
+        QString says; // on standard output for 0, on standard error otherwise
+    };
+    QList<Case> cases;
+    for (const QString& tool : {collect, mkdb, report}) {
+        const QString name = QFileInfo(tool).fileName();
+        cases += {
+            {tool, {QStringLiteral("--help")}, 0, QStringLiteral("--version")},
+            {tool,
+             {QStringLiteral("--version")},
+             0,
+             name + QLatin1Char(' ') + version + QLatin1Char('\n')},
+            {tool,
+             {QStringLiteral("--no-such-option")},
+             2,
+             name + QStringLiteral(": Unknown option 'no-such-option'.")},
+            {tool, {}, 2, name + QStringLiteral(": ")},
+        };
+    }
+    cases += {
+        {collect,
+         {QStringLiteral("--espera"), QStringLiteral("0"), folder, folder},
+         2,
+         QStringLiteral("--espera takes a number of seconds from 1 to 3600")},
+        {collect,
+         {QStringLiteral("--timeout"), QStringLiteral("x"), folder, folder},
+         2,
+         QStringLiteral("--espera takes a whole number")},
+        {collect,
+         {folder, QStringLiteral("--timeout")},
+         2,
+         QStringLiteral("Missing value after '--timeout'.")},
+        {collect, {folder}, 2, QStringLiteral("a concentrator and at least one source")},
+        {report,
+         {QStringLiteral("--timeout"), QStringLiteral("3601"), QStringLiteral("--html"),
+          folder + QStringLiteral("/r.html"), folder},
+         2,
+         QStringLiteral("--espera takes a number of seconds from 1 to 3600")},
+        {report,
+         {QStringLiteral("--min-grupo"), QStringLiteral("cinco"), QStringLiteral("--html"),
+          folder + QStringLiteral("/r.html"), folder},
+         2,
+         QStringLiteral("--min-grupo takes a whole number")},
+        {mkdb,
+         {QStringLiteral("--postgres")},
+         2,
+         QStringLiteral("Missing value after '--postgres'.")},
+        {mkdb,
+         {QStringLiteral("a.mdb"), QStringLiteral("b.mdb")},
+         2,
+         QStringLiteral("name one FILE")},
+        {mkdb,
+         {QStringLiteral("--postgres"), QStringLiteral("postgresql://x@y/z"),
+          QStringLiteral("a.mdb")},
+         2,
+         QStringLiteral("--postgres takes no FILE")},
+    };
+    for (const Case& c : cases) {
+        const QString what =
+            QFileInfo(c.program).fileName() + QLatin1Char(' ') + c.arguments.join(QLatin1Char(' '));
+        QProcess tool;
+        tool.start(c.program, c.arguments);
+        ASSERT_TRUE(tool.waitForFinished(120000)) << what.toStdString();
+        const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+        const QString err = QString::fromUtf8(tool.readAllStandardError());
+        EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit) << what.toStdString();
+        EXPECT_EQ(tool.exitCode(), c.exitCode) << what.toStdString() << '\n' << err.toStdString();
+        const QString& said = c.exitCode == 0 ? out : err;
+        EXPECT_TRUE(said.contains(c.says)) << what.toStdString() << '\n' << said.toStdString();
+        // The help goes with every usage error; --version says only the version.
+        if (c.exitCode == 2) {
+            EXPECT_TRUE(err.contains(QStringLiteral("Usage:"))) << what.toStdString();
+        }
+        if (c.arguments == QStringList{QStringLiteral("--version")}) {
+            EXPECT_EQ(out, c.says);
+        }
+    }
 }
 
 class ToolsTest : public CentralTest {

@@ -315,7 +315,8 @@ TEST_F(Collect, UsageErrorsExitWithTwoAndChangeNothing) {
     for (const QStringList& arguments : usages) {
         const Outcome run = collect(arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments.join(QLatin1Char(' ')).toStdString();
-        EXPECT_TRUE(run.errors.contains(QStringLiteral("usage: sondix-collect")));
+        EXPECT_TRUE(run.errors.contains(QStringLiteral("sondix-collect: ")));
+        EXPECT_TRUE(run.errors.contains(QStringLiteral("Usage:")));
         EXPECT_TRUE(run.lines.isEmpty());
     }
     // A concentrator that cannot be opened is no usage error: it is reported, nothing is read.

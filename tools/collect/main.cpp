@@ -6,7 +6,9 @@
 #include "sondix/platform/error.h"
 #include "sondix/platform/paths.h"
 #include "sondix/survey/database_files.h"
+#include "sondix/tools/command_line.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSet>
@@ -18,18 +20,13 @@ using namespace sondix;
 
 constexpr int kAllCollected = 0;
 constexpr int kSomethingSkipped = 1;
-constexpr int kUsageError = 2;
 constexpr int kDefaultTimeoutSeconds = 30;
 
-const char* const kUsage =
-    "usage: sondix-collect [--dry-run] [--timeout SECONDS] CONCENTRATOR SOURCE...\n"
-    "  CONCENTRATOR  the folder holding the concentrator's DBEncuesta.mdb, or that file, or a\n"
-    "                central server's URI (postgresql://...), as line 1 of concentrador.ini\n"
-    "  SOURCE        a station database file, or a folder searched for DBEncuesta.mdb files\n"
-    "  Paths may be written in Windows form (C:\\VEXA_Encuesta, \\\\server\\share) or POSIX form.\n"
-    "  --dry-run     count what would be added, change nothing\n"
-    "  --timeout S   seconds to wait for a locked file before giving up on it (default 30)\n"
-    "Exit status: 0 every source collected, 1 something skipped, 2 usage error.\n";
+const char* const kDescription =
+    "Adds to a concentrator every response of the given station databases that it does not hold "
+    "yet, exactly once, one transaction per station database. Paths may be written in Windows "
+    "form (C:\\VEXA_Encuesta, \\\\server\\share) or POSIX form.\n\n"
+    "Exit status: 0 every source collected, 1 something skipped, 2 usage error.";
 
 struct Arguments {
     bool dryRun = false;
@@ -38,51 +35,16 @@ struct Arguments {
     QStringList sources;
 };
 
-// Fills `arguments`, or returns the usage error's text.
-QString parse(const QStringList& args, Arguments& arguments) {
-    QStringList positional;
-    bool optionsEnded = false;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString& arg = args.at(i);
-        if (optionsEnded || !arg.startsWith(QStringLiteral("--"))) {
-            positional.append(arg);
-        } else if (arg == QStringLiteral("--")) {
-            optionsEnded = true;
-        } else if (arg == QStringLiteral("--dry-run")) {
-            arguments.dryRun = true;
-        } else if (arg == QStringLiteral("--timeout") ||
-                   arg.startsWith(QStringLiteral("--timeout="))) {
-            QString value;
-            if (arg.contains(QLatin1Char('=')))
-                value = arg.section(QLatin1Char('='), 1);
-            else if (++i < args.size())
-                value = args.at(i);
-            bool ok = false;
-            arguments.timeoutSeconds = value.toInt(&ok);
-            if (!ok || arguments.timeoutSeconds < 1 || arguments.timeoutSeconds > 3600)
-                return QStringLiteral("--timeout takes a number of seconds from 1 to 3600");
-        } else {
-            return QStringLiteral("unknown option %1").arg(arg);
-        }
-    }
-    if (positional.size() < 2)
-        return QStringLiteral("a concentrator and at least one source are needed");
-    arguments.concentrator = positional.takeFirst();
-    arguments.sources = positional;
-    return QString();
-}
-
-int run(const Arguments& arguments, QTextStream& out, QTextStream& err) {
+int run(const tools::CommandLine& commandLine, const Arguments& arguments, QTextStream& out,
+        QTextStream& err) {
     // A server URI as line 1 of concentrador.ini writes it, or a folder or its DBEncuesta.mdb.
     const std::optional<QString> line = central::isServerUri(arguments.concentrator)
                                             ? std::optional<QString>(arguments.concentrator)
                                             : collect::concentratorFolderOf(arguments.concentrator);
-    if (!line) {
-        err << "sondix-collect: " << arguments.concentrator
-            << " is neither a folder, a DBEncuesta.mdb nor a server URI\n"
-            << kUsage;
-        return kUsageError;
-    }
+    if (!line)
+        return commandLine.usageError(
+            arguments.concentrator +
+            QStringLiteral(" is neither a folder, a DBEncuesta.mdb nor a server URI"));
     std::unique_ptr<survey::Concentrator> concentrator;
     try {
         concentrator = central::openConcentrator(*line, arguments.timeoutSeconds);
@@ -136,18 +98,36 @@ int run(const Arguments& arguments, QTextStream& out, QTextStream& err) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    tools::CommandLine commandLine(QStringLiteral("sondix-collect"),
+                                   QString::fromUtf8(kDescription));
+    QCommandLineParser& parser = commandLine.parser();
+    parser.addOption(
+        {QStringLiteral("dry-run"), QStringLiteral("Count what would be added, change nothing.")});
+    commandLine.addWaitOption();
+    parser.addPositionalArgument(
+        QStringLiteral("CONCENTRATOR"),
+        QStringLiteral("The folder holding the concentrator's DBEncuesta.mdb, or that file, or a "
+                       "central server's URI (postgresql://...), as line 1 of concentrador.ini."));
+    parser.addPositionalArgument(
+        QStringLiteral("SOURCE"),
+        QStringLiteral("A station database file, or a folder searched for DBEncuesta.mdb files."),
+        QStringLiteral("SOURCE..."));
+    if (const std::optional<int> done = commandLine.parse())
+        return *done;
+
+    Arguments arguments;
+    try {
+        arguments.dryRun = parser.isSet(QStringLiteral("dry-run"));
+        arguments.timeoutSeconds = commandLine.waitSeconds(kDefaultTimeoutSeconds);
+        arguments.sources = parser.positionalArguments();
+        if (arguments.sources.size() < 2)
+            throw tools::UsageError(
+                QStringLiteral("a concentrator and at least one source are needed"));
+    } catch (const tools::UsageError& e) {
+        return commandLine.usageError(QString::fromUtf8(e.what()));
+    }
+    arguments.concentrator = arguments.sources.takeFirst();
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        out << kUsage;
-        return kAllCollected;
-    }
-    Arguments arguments;
-    const QString usageError = parse(args, arguments);
-    if (!usageError.isEmpty()) {
-        err << "sondix-collect: " << usageError << '\n' << kUsage;
-        return kUsageError;
-    }
-    return run(arguments, out, err);
+    return run(commandLine, arguments, out, err);
 }

@@ -8,30 +8,44 @@
 #include "sondix/platform/error.h"
 #include "sondix/schema.h"
 #include "sondix/station.h"
+#include "sondix/tools/command_line.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QTextStream err(stderr);
-    const QStringList args = QCoreApplication::arguments();
-    const bool server = args.size() == 3 && args.at(1) == QStringLiteral("--postgres");
-    if (args.size() != 2 && !server) {
-        err << "usage: sondix-mkdb <path of the new DBEncuesta.mdb>\n"
-               "       sondix-mkdb --postgres postgresql://USER@HOST[:PORT]/DATABASE[?...]\n";
-        return 2;
-    }
+    sondix::tools::CommandLine commandLine(
+        QStringLiteral("sondix-mkdb"),
+        QStringLiteral("Creates a fresh DBEncuesta.mdb (it never overwrites a file), or with "
+                       "--postgres prepares a central server: the table and the two group roles, "
+                       "created when missing."));
+    QCommandLineParser& parser = commandLine.parser();
+    parser.addOption({QStringLiteral("postgres"),
+                      QStringLiteral("Prepare the central server at URI instead of a file."),
+                      QStringLiteral("postgresql://USER@HOST[:PORT]/DATABASE[?...]")});
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("The path of the new DBEncuesta.mdb."),
+                                 QStringLiteral("[FILE]"));
+    if (const std::optional<int> done = commandLine.parse())
+        return *done;
+    const bool server = parser.isSet(QStringLiteral("postgres"));
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != (server ? 0 : 1))
+        return commandLine.usageError(server ? QStringLiteral("--postgres takes no FILE")
+                                             : QStringLiteral("name one FILE, or --postgres URI"));
     try {
         if (server) {
-            sondix::central::Session session(args.at(2), sondix::kConcentratorCommandTimeout);
+            sondix::central::Session session(parser.value(QStringLiteral("postgres")),
+                                             sondix::kConcentratorCommandTimeout);
             sondix::central::createServerSchema(session);
         } else {
-            sondix::platform::createDatabase(args.at(1), sondix::databasePassword(),
+            sondix::platform::createDatabase(files.first(), sondix::databasePassword(),
                                              sondix::schema::freshDatabaseStatements());
         }
     } catch (const sondix::platform::Error& e) {
-        err << "sondix-mkdb: " << e.message() << '\n';
+        QTextStream(stderr) << "sondix-mkdb: " << e.message() << '\n';
         return 1;
     }
     return 0;

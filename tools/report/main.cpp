@@ -2,6 +2,7 @@
 // read and as exports for analysts.
 #include "sondix/platform/error.h"
 #include "sondix/results/producer.h"
+#include "sondix/tools/command_line.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -20,27 +21,16 @@ const char* const kDescription =
     "WARNING: the raw exports (--csv, --xlsx) hold every response as stored and are NOT "
     "anonymised. They are for the consultancy's own analysts; share the HTML report instead.";
 
-int intValue(const QCommandLineParser& parser, const QString& name, int fallback) {
-    if (!parser.isSet(name))
-        return fallback;
-    bool ok = false;
-    const int value = parser.value(name).toInt(&ok);
-    if (!ok)
-        throw std::invalid_argument("--" + name.toStdString() + " takes a whole number");
-    return value;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("sondix-report"));
     QTextStream out(stdout);
     QTextStream err(stderr);
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromUtf8(kDescription));
-    parser.addHelpOption();
+    sondix::tools::CommandLine commandLine(QStringLiteral("sondix-report"),
+                                           QString::fromUtf8(kDescription));
+    QCommandLineParser& parser = commandLine.parser();
     parser.addPositionalArgument(QStringLiteral("SOURCE"),
                                  QStringLiteral("A database file or a folder holding one."),
                                  QStringLiteral("SOURCE..."));
@@ -61,8 +51,9 @@ int main(int argc, char** argv) {
     option("min-grupo", "Smallest group whose figures are shown (default 5, at least 3).", "N");
     option("min-comentarios", "Fewest comments for a question's comments to be shown (default 10).",
            "N");
-    option("espera", "Seconds to wait for a locked database (default 30).", "SECONDS");
-    parser.process(app);
+    commandLine.addWaitOption();
+    if (const std::optional<int> done = commandLine.parse())
+        return *done;
 
     sondix::results::Request request;
     try {
@@ -74,22 +65,18 @@ int main(int argc, char** argv) {
         request.staffList = parser.value(QStringLiteral("plantilla"));
         request.labels = parser.isSet(QStringLiteral("etiquetas"));
         request.rules.minGroup =
-            intValue(parser, QStringLiteral("min-grupo"), request.rules.minGroup);
+            commandLine.intValue(QStringLiteral("min-grupo"), request.rules.minGroup);
         request.rules.minComments =
-            intValue(parser, QStringLiteral("min-comentarios"), request.rules.minComments);
-        request.lockWaitSeconds =
-            intValue(parser, QStringLiteral("espera"), request.lockWaitSeconds);
+            commandLine.intValue(QStringLiteral("min-comentarios"), request.rules.minComments);
+        request.lockWaitSeconds = commandLine.waitSeconds(request.lockWaitSeconds);
         if (request.sources.isEmpty())
             throw std::invalid_argument("name at least one SOURCE");
         if (request.html.isEmpty() && request.csv.isEmpty() && request.codebook.isEmpty() &&
             request.xlsx.isEmpty())
             throw std::invalid_argument(
                 "name at least one output: --html, --csv, --libro or --xlsx");
-        if (request.lockWaitSeconds < 1)
-            throw std::invalid_argument("--espera must be at least 1");
     } catch (const std::invalid_argument& e) {
-        err << "sondix-report: " << e.what() << "\n" << parser.helpText();
-        return 2;
+        return commandLine.usageError(QString::fromUtf8(e.what()));
     }
 
     try {
