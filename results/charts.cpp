@@ -135,6 +135,12 @@ HeatCell heatCell(const Cell& cell, const QString& pattern, int minGroup) {
 
 } // namespace
 
+QString groupCountText(const Group& group, int minGroup) {
+    if (group.respondents)
+        return countText(*group.respondents);
+    return group.suppression == Suppression::Small ? fewerThanText(minGroup) : reservedText();
+}
+
 void heatMap(PageText& page, const Breakdown& breakdown, const QStringList& topics, int minGroup) {
     constexpr int cellWidth = 66;
     constexpr int cellHeight = 28;
@@ -142,7 +148,7 @@ void heatMap(PageText& page, const Breakdown& breakdown, const QStringList& topi
     // Groups nobody belongs to are left out: they have nothing to show or hide.
     QList<qsizetype> rows;
     for (qsizetype g = 0; g < breakdown.groups.size(); ++g) {
-        if (breakdown.groups[g].respondents > 0)
+        if (breakdown.groups[g].anyone())
             rows.append(g);
     }
     // Room for the longest group label (about 7.5 px a character at 12 px) and, on the right,
@@ -190,7 +196,7 @@ void heatMap(PageText& page, const Breakdown& breakdown, const QStringList& topi
             .markup(u"\" text-anchor=\"end\" class=\"group\">")
             .text(group.caption)
             .markup(u" (")
-            .text(countText(group.respondents))
+            .text(groupCountText(group, minGroup))
             .markup(u")</text>");
         for (qsizetype t = 0; t < topics.size() && t < breakdown.cells.size(); ++t) {
             const HeatCell cell = heatCell(breakdown.cells[t][rows[r]], pattern, minGroup);

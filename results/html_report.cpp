@@ -38,6 +38,7 @@ svg.heat text.topic{font-size:12px}
 ul.comments{padding-left:1.2rem}
 ul.comments li{margin:.3rem 0;white-space:pre-line}
 .empty{font-size:1.2rem;padding:2rem 0}
+.retenida{font-size:.85rem;color:var(--muted)}
 @media (max-width:40rem){body{font-size:15px}main{padding:.6rem}}
 @page{size:A4;margin:14mm}
 @media print{body{font-size:10.5pt}main{max-width:none;padding:0}.scroll{overflow:visible}
@@ -64,31 +65,31 @@ void figuresLine(PageText& page, const Distribution& d, bool topic) {
         .markup(u"</b>");
 }
 
-void hiddenLine(PageText& page, int respondents, int minGroup) {
+void hiddenLine(PageText& page, int minGroup) {
     page.markup(u"<p class=\"hidden\">")
-        .text(fewerThanText(minGroup))
-        .markup(u": ")
-        .text(countText(respondents))
-        .markup(u" personas respondieron</p>");
+        .text(reservedText())
+        .markup(u": no se muestra para no descubrir a grupos de menos de ")
+        .text(minGroup)
+        .markup(u" personas.</p>");
 }
 
-void countTable(PageText& page, const QString& heading, const QList<std::pair<QString, int>>& rows,
-                const QString& id) {
-    page.markup(u"<table id=\"")
-        .text(id)
-        .markup(u"\"><thead><tr><th>")
-        .text(heading)
-        .markup(u"</th><th class=\"n\">Respuestas</th></tr></thead><tbody>");
-    for (const auto& [name, count] : rows)
-        page.markup(u"<tr><td>")
-            .text(name)
-            .markup(u"</td><td class=\"n\">")
-            .text(countText(count))
-            .markup(u"</td></tr>");
-    page.markup(u"</tbody></table>");
+// The mark of a figure kept as last published.
+void retainedMark(PageText& page, bool retained) {
+    if (retained)
+        page.markup(u" <span class=\"retenida\">(cifra del informe anterior)</span>");
 }
 
-void breakdownParticipation(PageText& page, const Breakdown& breakdown) {
+void hiddenCount(PageText& page, const std::optional<int>& count, Suppression suppression,
+                 int minGroup) {
+    if (count)
+        page.text(countText(*count));
+    else if (suppression == Suppression::Small)
+        page.text(fewerThanText(minGroup));
+    else
+        page.text(reservedText());
+}
+
+void breakdownParticipation(PageText& page, const Breakdown& breakdown, int minGroup) {
     const bool rates = std::any_of(breakdown.groups.begin(), breakdown.groups.end(),
                                    [](const Group& g) { return g.headcount.has_value(); });
     page.markup(u"<table id=\"part-")
@@ -100,22 +101,24 @@ void breakdownParticipation(PageText& page, const Breakdown& breakdown) {
         page.markup(u"<th class=\"n\">Plantilla</th><th class=\"n\">Tasa de respuesta</th>");
     page.markup(u"</tr></thead><tbody>");
     for (const Group& group : breakdown.groups) {
-        if (group.respondents == 0 && !group.headcount)
+        if (!group.anyone() && !group.headcount)
             continue;
-        page.markup(u"<tr><td>")
-            .text(group.caption)
-            .markup(u"</td><td class=\"n\">")
-            .text(countText(group.respondents))
-            .markup(u"</td>");
+        page.markup(u"<tr><td>").text(group.caption).markup(u"</td><td class=\"n\">");
+        hiddenCount(page, group.respondents, group.suppression, minGroup);
+        retainedMark(page, group.retained);
+        page.markup(u"</td>");
         if (rates) {
-            if (group.headcount && *group.headcount > 0)
-                page.markup(u"<td class=\"n\">")
-                    .text(countText(*group.headcount))
-                    .markup(u"</td><td class=\"n\">")
-                    .text(percentText(static_cast<double>(group.respondents) / *group.headcount))
+            if (group.headcount)
+                page.markup(u"<td class=\"n\">").text(countText(*group.headcount));
+            else
+                page.markup(u"<td class=\"n\">—");
+            // A rate only beside a count that is shown.
+            if (group.headcount && *group.headcount > 0 && group.respondents)
+                page.markup(u"</td><td class=\"n\">")
+                    .text(percentText(static_cast<double>(*group.respondents) / *group.headcount))
                     .markup(u"</td>");
             else
-                page.markup(u"<td class=\"n\">—</td><td class=\"n\">—</td>");
+                page.markup(u"</td><td class=\"n\">—</td>");
         }
         page.markup(u"</tr>");
     }
@@ -123,19 +126,36 @@ void breakdownParticipation(PageText& page, const Breakdown& breakdown) {
 }
 
 void participation(PageText& page, const Report& report) {
+    const int minGroup = report.rules.minGroup;
     page.markup(u"<section id=\"participacion\"><h2>Participación</h2>"
                 u"<p>Respuestas en total: <b id=\"total\">")
         .text(countText(report.responses))
         .markup(u"</b></p>");
-    if (report.responses < report.rules.minGroup)
+    if (report.waiting > 0 && report.anyShown)
+        page.markup(u"<p class=\"note\" id=\"espera\">Después del informe anterior han llegado ")
+            .text(countText(report.waiting))
+            .markup(u" respuestas más. No se cuentan todavía: se mostrarán cuando lleguen al "
+                    u"menos ")
+            .text(countText(report.waitingFor))
+            .markup(u" más, para que nadie pueda deducir lo que respondieron comparando los "
+                    u"informes. Las cifras marcadas «cifra del informe anterior» son las ya "
+                    u"publicadas.</p>");
+    if (!report.anyShown) {
         page.markup(u"<p class=\"note\">Con menos de ")
-            .text(report.rules.minGroup)
-            .markup(u" respuestas no se muestra ningún resultado, solo la participación.</p>");
-    page.markup(u"<div class=\"tables\">");
-    countTable(page, QStringLiteral("Estación"), report.workstations,
-               QStringLiteral("part-estacion"));
+            .text(minGroup)
+            .markup(u" respuestas no se muestra ningún resultado, solo su número.</p></section>");
+        return;
+    }
+    page.markup(u"<div class=\"tables\"><table id=\"part-estacion\"><thead><tr><th>Estación"
+                u"</th><th class=\"n\">Respuestas</th></tr></thead><tbody>");
+    for (const Workstation& station : report.workstations) {
+        page.markup(u"<tr><td>").text(station.name).markup(u"</td><td class=\"n\">");
+        hiddenCount(page, station.respondents, station.suppression, minGroup);
+        page.markup(u"</td></tr>");
+    }
+    page.markup(u"</tbody></table>");
     for (const Breakdown& breakdown : report.breakdowns)
-        breakdownParticipation(page, breakdown);
+        breakdownParticipation(page, breakdown, minGroup);
     page.markup(u"</div></section>");
 }
 
@@ -184,8 +204,9 @@ void topics(PageText& page, const Report& report) {
             figuresLine(page, *topic.figures, true);
             page.markup(u"</p>");
         } else {
-            hiddenLine(page, topic.respondents, report.rules.minGroup);
+            hiddenLine(page, report.rules.minGroup);
         }
+        retainedMark(page, topic.retained);
         page.markup(u"</div>");
         for (const QuestionFigures& question : topic.questions) {
             page.markup(u"<div class=\"q\" id=\"q-")
@@ -199,7 +220,7 @@ void topics(PageText& page, const Report& report) {
                 figuresLine(page, *question.figures, false);
                 page.markup(u"</p>");
             } else {
-                hiddenLine(page, question.respondents, report.rules.minGroup);
+                hiddenLine(page, report.rules.minGroup);
             }
             page.markup(u"</div>");
         }
@@ -236,28 +257,23 @@ void services(PageText& page, const Report& report) {
             .markup(u"\"><p>")
             .text(service.question->text)
             .markup(u"</p>");
-        if (service.shown) {
-            const double share = static_cast<double>(service.adequate) / service.base();
+        if (service.figures) {
+            const ServiceCounts& counts = *service.figures;
+            const double share = static_cast<double>(counts.adequate) / counts.base();
             shareBar(page, share);
             page.markup(u"<p class=\"nums\">")
                 .text(adequate)
                 .markup(u" <b>")
                 .text(percentText(share))
                 .markup(u"</b> · n = ")
-                .text(countText(service.base()))
+                .text(countText(counts.base()))
                 .markup(u" · ")
                 .text(notApplicable)
                 .markup(u": ")
-                .text(countText(service.notApplicable))
+                .text(countText(counts.notApplicable))
                 .markup(u"</p>");
         } else {
-            page.markup(u"<p class=\"hidden\">")
-                .text(fewerThanText(report.rules.minGroup))
-                .markup(u" · ")
-                .text(notApplicable)
-                .markup(u": ")
-                .text(countText(service.notApplicable))
-                .markup(u"</p>");
+            hiddenLine(page, report.rules.minGroup);
         }
         page.markup(u"</div>");
     }
@@ -276,8 +292,8 @@ void breakdowns(PageText& page, const Report& report) {
         .text(report.rules.minGroup)
         .markup(u" personas. «")
         .text(reservedText())
-        .markup(u"»: se oculta para que ningún grupo pequeño pueda deducirse restando de los "
-                u"totales.</p>");
+        .markup(u"»: se oculta para que ningún grupo pequeño pueda deducirse combinando "
+                u"cifras.</p>");
     for (const Breakdown& breakdown : report.breakdowns) {
         page.markup(u"<section class=\"breakdown\" id=\"grupo-")
             .text(breakdown.dimension->key)
@@ -292,7 +308,9 @@ void breakdowns(PageText& page, const Report& report) {
 
 void comments(PageText& page, const Report& report) {
     page.markup(u"<section id=\"comentarios\"><h2>Comentarios</h2><p class=\"note\">En orden "
-                u"alfabético, sin relación con el orden de las respuestas.</p>");
+                u"alfabético, sin relación con el orden de las respuestas; un comentario repetido "
+                u"aparece una vez con su número. No se cuentan los que no dicen nada («sin "
+                u"comentarios», «ninguno», «n/a»...).</p>");
     for (const CommentList& list : report.comments) {
         page.markup(u"<section class=\"comments\" id=\"c-")
             .text(list.question->key)
@@ -301,54 +319,62 @@ void comments(PageText& page, const Report& report) {
             .markup(u"</h3>");
         if (list.comments) {
             page.markup(u"<p class=\"sub\">")
-                .text(countText(list.count))
+                .text(countText(*list.count))
                 .markup(u" comentarios</p><ul class=\"comments\">");
-            for (const QString& comment : *list.comments)
-                page.markup(u"<li>").text(comment.trimmed()).markup(u"</li>");
+            for (const auto& [comment, count] : *list.comments) {
+                page.markup(u"<li>").text(comment);
+                if (count > 1)
+                    page.markup(u" (").text(count).markup(u" veces)");
+                page.markup(u"</li>");
+            }
             page.markup(u"</ul>");
-        } else {
+        } else if (list.count) {
             page.markup(u"<p class=\"hidden\">")
-                .text(countText(list.count))
+                .text(countText(*list.count))
                 .markup(u" comentarios: se muestran solo cuando hay al menos ")
                 .text(report.rules.minComments)
-                .markup(u" y al menos ")
-                .text(report.rules.minGroup)
-                .markup(u" respuestas.</p>");
+                .markup(u".</p>");
+        } else {
+            hiddenLine(page, report.rules.minGroup);
         }
         page.markup(u"</section>");
     }
     page.markup(u"</section>");
 }
 
+// Damaged rows are counted here and named on standard error only: a page names no response.
 void damaged(PageText& page, const Report& report) {
-    if (report.damaged.isEmpty())
+    if (report.damagedRows == 0)
         return;
-    page.markup(u"<section id=\"danados\"><h2>Valores dañados</h2><p>Estas respuestas guardan "
-                u"un valor fuera del rango de su pregunta y no se cuentan en ningún resultado."
-                u"</p><table><thead><tr><th>Id</th><th>Columna</th><th class=\"n\">Valor</th>"
-                u"</tr></thead><tbody>");
-    for (const Damage& damage : report.damaged)
-        page.markup(u"<tr><td>")
-            .text(damage.id)
-            .markup(u"</td><td>")
-            .text(damage.key)
-            .markup(u"</td><td class=\"n\">")
-            .text(damage.value)
-            .markup(u"</td></tr>");
-    page.markup(u"</tbody></table></section>");
+    page.markup(u"<section id=\"danados\"><h2>Valores dañados</h2><p><b>")
+        .text(countText(report.damagedRows))
+        .markup(u"</b> respuestas guardan un valor fuera del rango de su pregunta y no se "
+                u"cuentan en ningún resultado. sondix-report las nombra en su salida de errores, "
+                u"nunca en este informe.</p></section>");
 }
 
 void rules(PageText& page, const Report& report) {
-    page.markup(u"<section id=\"anonimato\"><h2>Anonimato</h2><p class=\"note\">No se muestra "
-                u"ninguna cifra de un grupo de menos de ")
+    page.markup(u"<section id=\"anonimato\"><h2>Anonimato</h2><p class=\"note\">Quien conozca "
+                u"la planta, el turno, la clasificación y el departamento de cada participante y "
+                u"qué páginas respondió, y guarde todos los informes y archivos de cifras de esta "
+                u"encuesta hechos en este equipo, no puede deducir ninguna cifra ni ningún "
+                u"comentario de un conjunto de menos de ")
         .text(report.rules.minGroup)
-        .markup(u" personas. En cada comparación por grupos, si se oculta un grupo se ocultan "
-                u"también los siguientes más pequeños hasta sumar al menos ")
+        .markup(u" personas: toda cifra que pueda calcular a partir de las publicadas es una "
+                u"combinación de ellas, y antes de publicar se comprueba con aritmética exacta "
+                u"que toda combinación posible abarca al menos ")
         .text(report.rules.minGroup)
-        .markup(u" personas, de modo que restar de los totales no descubre a nadie. Los "
-                u"comentarios de una pregunta se muestran solo con al menos ")
+        .markup(u" personas. Por eso algunas cifras se muestran como «")
+        .text(reservedText())
+        .markup(u"», y las respuestas llegadas después de un informe esperan hasta ser al "
+                u"menos ")
+        .text(report.rules.minGroup)
+        .markup(u". No protege frente a quien ya sabe cómo respondieron algunos compañeros, ni "
+                u"cuando todo un grupo responde lo mismo, ni entre informes hechos con otro "
+                u"registro de publicaciones. Los comentarios de una pregunta se muestran solo con "
+                u"al menos ")
         .text(report.rules.minComments)
-        .markup(u" comentarios. Este informe no contiene respuestas individuales.</p></section>");
+        .markup(u". Este informe no contiene respuestas individuales.</p></section>");
 }
 
 } // namespace
@@ -363,14 +389,16 @@ QByteArray htmlReport(const Report& report, const QDateTime& generated) {
                 u"Generado el ")
         .text(generated.toString(QStringLiteral("dd/MM/yyyy HH:mm")))
         .markup(u"</p>");
-    if (report.responses == 0 && report.damaged.isEmpty()) {
+    if (report.responses == 0 && report.waiting == 0 && report.damagedRows == 0) {
         page.markup(u"<p class=\"empty\" id=\"vacio\">Todavía no hay respuestas.</p>");
     } else {
         participation(page, report);
-        topics(page, report);
-        services(page, report);
-        breakdowns(page, report);
-        comments(page, report);
+        if (report.anyShown) {
+            topics(page, report);
+            services(page, report);
+            breakdowns(page, report);
+            comments(page, report);
+        }
         damaged(page, report);
         rules(page, report);
     }

@@ -136,7 +136,7 @@ Outcome produce(const Request& request, const QDateTime& generated) {
 
     const Report report = tally.report(request.rules, headcounts);
     outcome.responses = report.responses;
-    outcome.damaged = report.damaged;
+    outcome.damaged = tally.damaged();
     if (html) {
         const QByteArray page = htmlReport(report, generated);
         if (html->file.write(page) != page.size())

@@ -7,35 +7,27 @@
 #include <QLocale>
 #include <QStringList>
 #include <algorithm>
+#include <map>
 #include <stdexcept>
+#include <tuple>
 
 namespace sondix::results {
 
 namespace {
 
-constexpr std::size_t kMaxDimensions = 8;
+// An atom's key packs five bits per classification question, a bit per topic and the wave.
+constexpr std::size_t kMaxDimensions = 6;
+constexpr qsizetype kMaxTopics = 16;
+constexpr int kWaveShift = 46;
+constexpr int kMaxWave = (1 << 17) - 1;
 
 // The classification question whose groups a staff list counts.
 const QString kDepartment = QStringLiteral("Departamento");
 
-Distribution& operator+=(Distribution& total, const Distribution& part) {
-    total.respondents += part.respondents;
-    for (std::size_t v = 0; v < total.counts.size(); ++v)
-        total.counts[v] += part.counts[v];
-    return total;
-}
-
-Distribution fromCounts(const std::array<int, 6>& counts) {
-    Distribution d;
-    for (int v = 1; v <= 5; ++v)
-        d.counts[static_cast<std::size_t>(v - 1)] = counts[static_cast<std::size_t>(v)];
-    d.respondents = d.base();
-    return d;
-}
-
-std::optional<Distribution> shownIf(const Distribution& d, bool shown) {
-    if (!shown || d.base() == 0)
-        return std::nullopt;
+// The counts of values 1..5 of one item from an atom's or a group's sums.
+Distribution& addItem(Distribution& d, const std::vector<long long>& sums, int item) {
+    for (std::size_t v = 1; v <= 5; ++v)
+        d.counts[v - 1] += static_cast<int>(sums[static_cast<std::size_t>(item) * 6 + v]);
     return d;
 }
 
@@ -75,11 +67,31 @@ QString workstationOf(const QString& id) {
     return dash < 0 ? id : id.left(dash + 1);
 }
 
-bool isEmptyComment(const QString& comment) {
-    const QString trimmed = comment.trimmed();
-    // An empty comment travels as the forwarded placeholder.
-    static const QString placeholder = survey::forwardedComment(QString());
-    return trimmed.isEmpty() || trimmed == placeholder;
+bool saysNothing(const QString& comment) {
+    // Accents and case dropped, every run of anything but letters and digits one space.
+    const QString decomposed = comment.normalized(QString::NormalizationForm_D).toCaseFolded();
+    QString words;
+    for (const QChar c : decomposed) {
+        if (c.category() == QChar::Mark_NonSpacing)
+            continue;
+        if (c.isLetterOrNumber())
+            words += c;
+        else if (!words.isEmpty() && !words.endsWith(QLatin1Char(' ')))
+            words += QLatin1Char(' ');
+    }
+    words = words.trimmed();
+    static const QSet<QString> nothing = {QStringLiteral("sin comentarios"),
+                                          QStringLiteral("sin comentario"),
+                                          QStringLiteral("ningun comentario"),
+                                          QStringLiteral("ninguno"),
+                                          QStringLiteral("ninguna"),
+                                          QStringLiteral("nada"),
+                                          QStringLiteral("no"),
+                                          QStringLiteral("n a"),
+                                          QStringLiteral("na"),
+                                          QStringLiteral("no aplica"),
+                                          QStringLiteral("nada que comentar")};
+    return words.isEmpty() || nothing.contains(words);
 }
 
 Tally::Tally(bool keepComments)
@@ -101,7 +113,6 @@ Tally::Tally(bool keepComments)
         checked_.append({columnOf(question->key), question, valid});
     }
 
-    int groupSlots = 0;
     for (const survey::Page& page : questionnaire_.pages()) {
         for (const survey::Question& question : page.questions) {
             switch (question.kind) {
@@ -109,9 +120,9 @@ Tally::Tally(bool keepComments)
                 int highest = 0;
                 for (const survey::Option& option : question.options)
                     highest = std::max(highest, option.value);
+                if (highest > 31)
+                    throw std::logic_error("a group value beyond an atom's key");
                 dimensions_.append({&question, columnOf(question.key), highest + 1});
-                groupOffset_.push_back(groupSlots);
-                groupSlots += highest + 1;
                 break;
             }
             case survey::QuestionKind::Scale:
@@ -132,30 +143,29 @@ Tally::Tally(bool keepComments)
         }
     }
     if (dimensions_.size() > static_cast<qsizetype>(kMaxDimensions))
-        throw std::logic_error("more classification questions than a row's groups can hold");
-    scaleCounts_.assign(static_cast<std::size_t>(scaleColumns_.size()), {});
-    serviceCounts_.assign(static_cast<std::size_t>(serviceColumns_.size()), {});
-    topicRespondents_.assign(static_cast<std::size_t>(topics_.size()), 0);
-    groupRespondents_.resize(static_cast<std::size_t>(dimensions_.size()));
-    for (qsizetype d = 0; d < dimensions_.size(); ++d)
-        groupRespondents_[static_cast<std::size_t>(d)].assign(
-            static_cast<std::size_t>(dimensions_[d].groups), 0);
-    groupCounts_.assign(static_cast<std::size_t>(groupSlots * scaleColumns_.size()), {});
-    groupTopicRespondents_.assign(static_cast<std::size_t>(groupSlots * topics_.size()), 0);
+        throw std::logic_error("more classification questions than an atom's key can hold");
+    if (topics_.size() > kMaxTopics)
+        throw std::logic_error("more topics than an atom's key can hold");
     comments_.resize(commentQuestions_.size());
-    commentCounts_.fill(0, commentQuestions_.size());
+    commentCounts_.resize(commentQuestions_.size());
 }
 
-int Tally::cellIndex(int dimension, int group, int item) const {
-    return (groupOffset_[static_cast<std::size_t>(dimension)] + group) *
-               static_cast<int>(scaleColumns_.size()) +
-           item;
+std::size_t Tally::topicOffset() const {
+    return static_cast<std::size_t>(scaleColumns_.size()) * 6;
+}
+std::size_t Tally::serviceOffset() const {
+    return topicOffset() + static_cast<std::size_t>(topics_.size());
+}
+std::size_t Tally::sumsSize() const {
+    return serviceOffset() + static_cast<std::size_t>(serviceColumns_.size()) * 3;
 }
 
 void Tally::add(const QString& id, std::span<const int> answers, const QString& comment,
-                const QString& comment2) {
+                const QString& comment2, int wave) {
     if (answers.size() != static_cast<std::size_t>(kAnswerColumns))
         throw std::invalid_argument("a response has 113 answer values");
+    if (wave < 0 || wave > kMaxWave)
+        throw std::invalid_argument("a publication number out of range");
     bool damaged = false;
     for (const Checked& checked : checked_) {
         const int value = answers[static_cast<std::size_t>(checked.column)];
@@ -164,146 +174,362 @@ void Tally::add(const QString& id, std::span<const int> answers, const QString& 
             damaged = true;
         }
     }
-    if (damaged)
+    if (damaged) {
+        ++damagedRows_;
         return;
-
+    }
     ++responses_;
-    ++workstations_[workstationOf(id)];
 
-    // This respondent's group slot in each dimension (a QList would allocate for every row).
-    std::array<std::size_t, kMaxDimensions> slot{};
+    // The atom: each group, the topics answered, the wave.
+    quint64 key = 0;
     const auto dimensions = static_cast<std::size_t>(dimensions_.size());
     for (std::size_t d = 0; d < dimensions; ++d) {
-        const int group =
-            answers[static_cast<std::size_t>(dimensions_[static_cast<qsizetype>(d)].column)];
-        ++groupRespondents_[d][static_cast<std::size_t>(group)];
-        slot[d] = static_cast<std::size_t>(groupOffset_[d]) + static_cast<std::size_t>(group);
+        const auto value = static_cast<quint64>(
+            answers[static_cast<std::size_t>(dimensions_[static_cast<qsizetype>(d)].column)]);
+        key |= value << (5 * d);
     }
-    const auto items = static_cast<std::size_t>(scaleColumns_.size());
-    const auto topics = static_cast<std::size_t>(topics_.size());
-
-    for (std::size_t t = 0; t < topics; ++t) {
-        bool answered = false;
-        for (int item : topics_[static_cast<qsizetype>(t)].items) {
-            const auto value =
-                static_cast<std::size_t>(answers[static_cast<std::size_t>(scaleColumns_[item])]);
-            ++scaleCounts_[static_cast<std::size_t>(item)][value];
-            for (std::size_t d = 0; d < dimensions; ++d)
-                ++groupCounts_[slot[d] * items + static_cast<std::size_t>(item)][value];
-            answered = answered || value != kNotAsked;
+    unsigned topicsAnswered = 0;
+    for (qsizetype t = 0; t < topics_.size(); ++t) {
+        for (int item : topics_[t].items) {
+            if (answers[static_cast<std::size_t>(scaleColumns_[item])] != kNotAsked) {
+                topicsAnswered |= 1U << t;
+                break;
+            }
         }
-        if (!answered)
-            continue;
-        ++topicRespondents_[t];
-        for (std::size_t d = 0; d < dimensions; ++d)
-            ++groupTopicRespondents_[slot[d] * topics + t];
     }
-
+    key |= static_cast<quint64>(topicsAnswered) << 30;
+    key |= static_cast<quint64>(wave) << kWaveShift;
+    auto found = atomIndex_.constFind(key);
+    if (found == atomIndex_.constEnd()) {
+        Atom atom;
+        for (std::size_t d = 0; d < dimensions; ++d)
+            atom.groups.push_back(
+                answers[static_cast<std::size_t>(dimensions_[static_cast<qsizetype>(d)].column)]);
+        atom.topics = topicsAnswered;
+        atom.wave = wave;
+        atoms_.push_back({atom, std::vector<long long>(sumsSize(), 0)});
+        found = atomIndex_.insert(key, static_cast<int>(atoms_.size() - 1));
+    }
+    AtomSums& atom = atoms_[static_cast<std::size_t>(*found)];
+    ++atom.atom.respondents;
+    long long* sums = atom.sums.data();
+    for (qsizetype item = 0; item < scaleColumns_.size(); ++item)
+        ++sums[item * 6 + answers[static_cast<std::size_t>(scaleColumns_[item])]];
+    for (qsizetype t = 0; t < topics_.size(); ++t) {
+        if (topicsAnswered & (1U << t))
+            ++sums[topicOffset() + static_cast<std::size_t>(t)];
+    }
     for (qsizetype s = 0; s < serviceColumns_.size(); ++s)
-        ++serviceCounts_[static_cast<std::size_t>(s)][static_cast<std::size_t>(
-            answers[static_cast<std::size_t>(serviceColumns_[s])])];
+        ++sums[serviceOffset() + static_cast<std::size_t>(s) * 3 +
+               static_cast<std::size_t>(answers[static_cast<std::size_t>(serviceColumns_[s])])];
 
+    ++workstations_[workstationOf(id)][wave];
     const QString* texts[] = {&comment, &comment2};
     for (qsizetype c = 0; c < commentQuestions_.size() && c < 2; ++c) {
-        if (isEmptyComment(*texts[c]))
+        if (saysNothing(*texts[c]))
             continue;
-        ++commentCounts_[c];
+        ++commentCounts_[c][wave];
         if (keepComments_)
-            comments_[c].append(*texts[c]);
+            comments_[c].append({texts[c]->trimmed(), wave});
     }
 }
 
-Distribution Tally::groupTopic(int dimension, int group, int topic) const {
-    Distribution d;
-    for (int item : topics_[topic].items)
-        d += fromCounts(groupCounts_[static_cast<std::size_t>(cellIndex(dimension, group, item))]);
-    d.respondents = groupTopicRespondents_[static_cast<std::size_t>(
-        (groupOffset_[static_cast<std::size_t>(dimension)] + group) * topics_.size() + topic)];
-    return d;
+std::vector<Atom> Tally::atoms() const {
+    std::vector<Atom> result;
+    result.reserve(atoms_.size());
+    for (const AtomSums& atom : atoms_)
+        result.push_back(atom.atom);
+    return result;
 }
 
-Report Tally::report(const Rules& rules, const QHash<int, int>& headcounts) const {
+// The figures of groups as they stood at each release: sums over the atoms each counted.
+class Tally::Figures {
+public:
+    Figures(const Tally& tally, const std::vector<Release>& releases, bool published)
+        : tally_(tally), releases_(releases), published_(published) {}
+
+    // Whether the atom is counted in release j (1-based).
+    bool counted(const Atom& atom, int j) const {
+        if (atom.wave == 0)
+            return published_ && j == static_cast<int>(releases_.size());
+        return atom.wave <= j;
+    }
+    // Whether the atom is counted in the latest release; before any, every atom.
+    bool present(const Atom& atom) const {
+        return atom.wave != 0 || published_ || releases_.empty();
+    }
+
+    static bool inGroup(const Atom& atom, const std::optional<GroupKey>& group) {
+        return !group || atom.groups[static_cast<std::size_t>(group->dimension)] == group->value;
+    }
+
+    // The last release that showed the group (everyone when none) of the population; 0: never.
+    int lastRelease(int population, const std::optional<GroupKey>& group) const {
+        for (int j = static_cast<int>(releases_.size()); j >= 1; --j) {
+            const PopulationRelease& release =
+                releases_[static_cast<std::size_t>(j - 1)]
+                    .populations[static_cast<std::size_t>(population)];
+            if (release.published && (!group || std::binary_search(release.groups.begin(),
+                                                                   release.groups.end(), *group)))
+                return j;
+        }
+        return 0;
+    }
+
+    // The group's sums as counted in release j.
+    const std::vector<long long>& sums(const std::optional<GroupKey>& group, int j) {
+        const auto key =
+            std::make_tuple(group ? group->dimension : -1, group ? group->value : 0, j);
+        auto it = memo_.find(key);
+        if (it != memo_.end())
+            return it->second;
+        std::vector<long long> total(tally_.sumsSize(), 0);
+        for (const AtomSums& atom : tally_.atoms_) {
+            if (!inGroup(atom.atom, group) || !counted(atom.atom, j))
+                continue;
+            for (std::size_t i = 0; i < total.size(); ++i)
+                total[i] += atom.sums[i];
+        }
+        return memo_.emplace(key, std::move(total)).first->second;
+    }
+
+    // Respondents of the population in the group: counted in release j, or present now (j 0).
+    long long respondents(int population, const std::optional<GroupKey>& group, int j) const {
+        long long n = 0;
+        for (const AtomSums& atom : tally_.atoms_) {
+            if (inGroup(atom.atom, group) && atom.atom.inPopulation(population) &&
+                (j == 0 ? present(atom.atom) : counted(atom.atom, j)))
+                n += atom.atom.respondents;
+        }
+        return n;
+    }
+
+    // True when responses that have arrived are left out of the group's figure of release j.
+    bool retained(int population, const std::optional<GroupKey>& group, int j) const {
+        long long arrived = 0;
+        for (const AtomSums& atom : tally_.atoms_) {
+            if (inGroup(atom.atom, group) && atom.atom.inPopulation(population))
+                arrived += atom.atom.respondents;
+        }
+        return respondents(population, group, j) != arrived;
+    }
+
+private:
+    const Tally& tally_;
+    const std::vector<Release>& releases_;
+    bool published_;
+    std::map<std::tuple<int, int, int>, std::vector<long long>> memo_;
+};
+
+namespace {
+
+QList<std::pair<QString, int>> sortedComments(const QList<std::pair<QString, int>>& texts) {
+    // Identical texts once, with their number.
+    QHash<QString, int> counts;
+    QStringList distinct;
+    for (const auto& [text, wave] : texts) {
+        if (counts[text]++ == 0)
+            distinct.append(text);
+    }
+    // Alphabetical in Spanish, so that the list says nothing about who wrote what when; equal
+    // texts under the collation fall back to their code points.
+    QCollator collator{QLocale(QLocale::Spanish, QLocale::Spain)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<std::pair<QCollatorSortKey, qsizetype>> keys;
+    keys.reserve(static_cast<std::size_t>(distinct.size()));
+    for (qsizetype i = 0; i < distinct.size(); ++i)
+        keys.emplace_back(collator.sortKey(distinct[i]), i);
+    std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+        const int order = a.first.compare(b.first);
+        return order != 0 ? order < 0 : distinct[a.second] < distinct[b.second];
+    });
+    QList<std::pair<QString, int>> sorted;
+    sorted.reserve(distinct.size());
+    for (const auto& key : keys)
+        sorted.append({distinct[key.second], counts.value(distinct[key.second])});
+    return sorted;
+}
+
+// How a hidden group or cell reads: nobody, fewer than the minimum, or hidden to protect others.
+Suppression hiddenAs(long long present, int minGroup) {
+    if (present == 0)
+        return Suppression::Shown;
+    return present < minGroup ? Suppression::Small : Suppression::Complement;
+}
+
+} // namespace
+
+Report Tally::report(const Rules& rules, const QHash<int, int>& headcounts,
+                     const std::vector<Release>& history) const {
     checkRules(rules);
+    const std::vector<Atom> atomList = atoms();
+    const AuditResult decision = audit(atomList, history, populations(), rules.minGroup);
+    bool newcomers = false;
+    for (const Atom& atom : atomList)
+        newcomers = newcomers || atom.wave == 0;
+
     Report report;
     report.rules = rules;
-    report.responses = responses_;
-    report.damaged = damaged_;
-    for (auto it = workstations_.constBegin(); it != workstations_.constEnd(); ++it)
-        report.workstations.append({it.key(), it.value()});
-    const bool anyShown = responses_ >= rules.minGroup;
-
-    for (qsizetype t = 0; t < topics_.size(); ++t) {
-        TopicFigures topic{topics_[t].page, topicRespondents_[static_cast<std::size_t>(t)], {}, {}};
-        Distribution total;
-        for (int item : topics_[t].items) {
-            const Distribution d = fromCounts(scaleCounts_[static_cast<std::size_t>(item)]);
-            total += d;
-            topic.questions.append({scaleQuestions_[item], d.respondents,
-                                    shownIf(d, anyShown && d.respondents >= rules.minGroup)});
-        }
-        total.respondents = topic.respondents;
-        topic.figures = shownIf(total, anyShown && total.respondents >= rules.minGroup);
-        report.topics.append(topic);
+    report.releases = history;
+    if (decision.publishes &&
+        (newcomers || history.empty() || decision.release != history.back())) {
+        report.releases.push_back(decision.release);
+        report.published = true;
     }
+    report.damagedRows = damagedRows_;
+    Figures figures(*this, report.releases, report.published);
+
+    // Everyone: the total, the workstations, the services and the comments.
+    const int everyone = figures.lastRelease(0, std::nullopt);
+    report.anyShown = everyone > 0;
+    // Before anything is published, the number of responses is all a report shows.
+    report.responses = everyone > 0
+                           ? static_cast<int>(figures.respondents(0, std::nullopt, everyone))
+                           : responses_;
+    report.waiting = responses_ - report.responses;
+    report.waitingFor = report.waiting > 0 || !report.anyShown ? decision.waitingFor : 0;
+    if (everyone > 0) {
+        QList<int> counts;
+        for (auto it = workstations_.constBegin(); it != workstations_.constEnd(); ++it) {
+            int n = 0;
+            for (auto wave = it.value().constBegin(); wave != it.value().constEnd(); ++wave) {
+                if (wave.key() != 0
+                        ? wave.key() <= everyone
+                        : report.published && everyone == static_cast<int>(report.releases.size()))
+                    n += wave.value();
+            }
+            if (n > 0) {
+                report.workstations.append({it.key(), n, Suppression::Shown});
+                counts.append(n);
+            }
+        }
+        const QList<Suppression> hidden = suppress(counts, rules.minGroup);
+        for (qsizetype w = 0; w < counts.size(); ++w) {
+            report.workstations[w].suppression = hidden[w];
+            if (hidden[w] != Suppression::Shown)
+                report.workstations[w].respondents.reset();
+        }
+    }
+    const auto countedIn = [&](int wave, int j) {
+        return wave != 0 ? wave <= j
+                         : report.published && j == static_cast<int>(report.releases.size());
+    };
 
     for (qsizetype s = 0; s < serviceQuestions_.size(); ++s) {
-        const auto& counts = serviceCounts_[static_cast<std::size_t>(s)];
-        ServiceFigures service{serviceQuestions_[s], counts[kAdequate], counts[kInadequate],
-                               counts[kNotApplicable], false};
-        service.shown = anyShown && service.base() >= rules.minGroup;
+        ServiceFigures service{serviceQuestions_[s], std::nullopt};
+        if (everyone > 0) {
+            const std::vector<long long>& sums = figures.sums(std::nullopt, everyone);
+            const std::size_t at = serviceOffset() + static_cast<std::size_t>(s) * 3;
+            const ServiceCounts counts{static_cast<int>(sums[at + kAdequate]),
+                                       static_cast<int>(sums[at + kInadequate]),
+                                       static_cast<int>(sums[at + kNotApplicable])};
+            if (counts.base() >= rules.minGroup)
+                service.figures = counts;
+        }
         report.services.append(service);
     }
 
+    for (qsizetype c = 0; c < commentQuestions_.size(); ++c) {
+        CommentList list{commentQuestions_[c], std::nullopt, std::nullopt};
+        if (everyone > 0) {
+            int count = 0;
+            for (auto it = commentCounts_[c].constBegin(); it != commentCounts_[c].constEnd(); ++it)
+                count += countedIn(it.key(), everyone) ? it.value() : 0;
+            list.count = count;
+            if (keepComments_ && count >= rules.minComments) {
+                QList<std::pair<QString, int>> texts;
+                for (const auto& comment : comments_[c]) {
+                    if (countedIn(comment.second, everyone))
+                        texts.append(comment);
+                }
+                list.comments = sortedComments(texts);
+            }
+        }
+        report.comments.append(list);
+    }
+
+    // Each topic, and its questions, for those who answered it.
+    for (qsizetype t = 0; t < topics_.size(); ++t) {
+        const int population = 1 + static_cast<int>(t);
+        TopicFigures topic{topics_[t].page, std::nullopt, std::nullopt, {}, false};
+        const int j = figures.lastRelease(population, std::nullopt);
+        const std::vector<long long>* sums = j > 0 ? &figures.sums(std::nullopt, j) : nullptr;
+        Distribution total;
+        for (int item : topics_[t].items) {
+            QuestionFigures question{scaleQuestions_[item], std::nullopt, std::nullopt};
+            if (sums) {
+                Distribution d;
+                addItem(d, *sums, item);
+                d.respondents = d.base();
+                addItem(total, *sums, item);
+                question.respondents = d.respondents;
+                if (d.respondents >= rules.minGroup)
+                    question.figures = d;
+            }
+            topic.questions.append(question);
+        }
+        if (sums) {
+            total.respondents =
+                static_cast<int>((*sums)[topicOffset() + static_cast<std::size_t>(t)]);
+            topic.respondents = total.respondents;
+            if (total.respondents >= rules.minGroup)
+                topic.figures = total;
+            topic.retained = figures.retained(population, std::nullopt, j);
+        }
+        report.topics.append(topic);
+    }
+
+    // Each classification question: its groups' respondents, and each topic in each group.
     for (qsizetype d = 0; d < dimensions_.size(); ++d) {
         const Dimension& dimension = dimensions_[d];
         Breakdown breakdown{dimension.question, {}, {}};
         for (const Code& code : codesOf(*dimension.question)) {
-            const int respondents = groupRespondents_[static_cast<std::size_t>(d)]
-                                                     [static_cast<std::size_t>(code.value)];
-            std::optional<int> headcount;
+            const GroupKey key{static_cast<int>(d), code.value};
+            Group group{code.value,         code.label,   std::nullopt,
+                        Suppression::Shown, std::nullopt, false};
             if (dimension.question->key == kDepartment && headcounts.contains(code.value))
-                headcount = headcounts.value(code.value);
-            breakdown.groups.append({code.value, code.label, respondents, headcount});
+                group.headcount = headcounts.value(code.value);
+            const int j = figures.lastRelease(0, key);
+            if (j > 0) {
+                group.respondents = static_cast<int>(figures.respondents(0, key, j));
+                group.retained = figures.retained(0, key, j);
+            } else {
+                const long long present = figures.respondents(0, key, 0);
+                group.suppression = hiddenAs(present, rules.minGroup);
+                if (present == 0)
+                    group.respondents = 0;
+            }
+            breakdown.groups.append(group);
         }
         for (qsizetype t = 0; t < topics_.size(); ++t) {
-            QList<Distribution> row;
-            QList<int> respondents;
-            for (const Group& group : breakdown.groups) {
-                row.append(groupTopic(static_cast<int>(d), group.value, static_cast<int>(t)));
-                respondents.append(row.last().respondents);
-            }
-            const QList<Suppression> hidden = suppress(respondents, rules.minGroup);
+            const int population = 1 + static_cast<int>(t);
             QList<Cell> cells;
-            for (qsizetype g = 0; g < row.size(); ++g)
-                cells.append({respondents[g], hidden[g],
-                              shownIf(row[g], anyShown && hidden[g] == Suppression::Shown)});
+            for (const Group& group : breakdown.groups) {
+                const GroupKey key{static_cast<int>(d), group.value};
+                Cell cell{std::nullopt, Suppression::Shown, std::nullopt, false};
+                const int j = figures.lastRelease(population, key);
+                if (j > 0) {
+                    const std::vector<long long>& sums = figures.sums(key, j);
+                    Distribution dist;
+                    for (int item : topics_[t].items)
+                        addItem(dist, sums, item);
+                    dist.respondents =
+                        static_cast<int>(sums[topicOffset() + static_cast<std::size_t>(t)]);
+                    cell.respondents = dist.respondents;
+                    if (dist.respondents > 0)
+                        cell.figures = dist;
+                    cell.retained = figures.retained(population, key, j);
+                } else {
+                    const long long present = figures.respondents(population, key, 0);
+                    cell.suppression = hiddenAs(present, rules.minGroup);
+                    if (present == 0)
+                        cell.respondents = 0;
+                }
+                cells.append(cell);
+            }
             breakdown.cells.append(cells);
         }
         report.breakdowns.append(breakdown);
-    }
-
-    for (qsizetype c = 0; c < commentQuestions_.size(); ++c) {
-        CommentList list{commentQuestions_[c], commentCounts_[c], {}};
-        if (keepComments_ && anyShown && commentCounts_[c] >= rules.minComments) {
-            // Alphabetical in Spanish, so that the list says nothing about who wrote what
-            // when; equal texts under the collation fall back to their code points.
-            QCollator collator{QLocale(QLocale::Spanish, QLocale::Spain)};
-            collator.setCaseSensitivity(Qt::CaseInsensitive);
-            std::vector<std::pair<QCollatorSortKey, qsizetype>> keys;
-            keys.reserve(static_cast<std::size_t>(comments_[c].size()));
-            for (qsizetype i = 0; i < comments_[c].size(); ++i)
-                keys.emplace_back(collator.sortKey(comments_[c][i]), i);
-            std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
-                const int order = a.first.compare(b.first);
-                return order != 0 ? order < 0 : comments_[c][a.second] < comments_[c][b.second];
-            });
-            QStringList sorted;
-            sorted.reserve(comments_[c].size());
-            for (const auto& key : keys)
-                sorted.append(comments_[c][key.second]);
-            list.comments = sorted;
-        }
-        report.comments.append(list);
     }
     return report;
 }

@@ -161,14 +161,14 @@ void XlsxWriter::finish(const Report& report) {
     for (lxw_col_t c = 0; c < 8; ++c)
         d->string(sheet, r, c, header[c], d->bold);
     ++r;
-    const std::string hidden = fewerThanText(report.rules.minGroup).toStdString();
+    const std::string hidden = reservedText().toStdString();
     for (const TopicFigures& topic : report.topics) {
         for (const QuestionFigures& q : topic.questions) {
             d->string(sheet, r, 0, q.question->key.toStdString());
             d->string(sheet, r, 1, topic.page->title.toStdString());
             d->string(sheet, r, 2, q.question->text.toStdString());
-            d->number(sheet, r, 3, q.respondents);
             if (q.figures) {
+                d->number(sheet, r, 3, q.figures->base());
                 const Distribution& f = *q.figures;
                 d->number(sheet, r, 4, f.share(f.unfavourable()), d->percent);
                 d->number(sheet, r, 5, f.share(f.neutral()), d->percent);
@@ -198,12 +198,14 @@ void XlsxWriter::finish(const Report& report) {
     for (const ServiceFigures& s : report.services) {
         d->string(sheet, r, 0, s.question->key.toStdString());
         d->string(sheet, r, 2, s.question->text.toStdString());
-        d->number(sheet, r, 3, s.base());
-        if (s.shown)
-            d->number(sheet, r, 4, static_cast<double>(s.adequate) / s.base(), d->percent);
-        else
+        if (s.figures) {
+            d->number(sheet, r, 3, s.figures->base());
+            d->number(sheet, r, 4, static_cast<double>(s.figures->adequate) / s.figures->base(),
+                      d->percent);
+            d->number(sheet, r, 5, s.figures->notApplicable);
+        } else {
             d->string(sheet, r, 4, hidden);
-        d->number(sheet, r, 5, s.notApplicable);
+        }
         ++r;
     }
 

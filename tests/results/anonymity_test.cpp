@@ -1,10 +1,17 @@
-// The anonymity rules: which groups a breakdown hides, and an attacker who subtracts every shown
-// cell from the totals over many random data sets and must never isolate a small group.
+// The anonymity rules. A reader who knows every respondent's profile and keeps every report
+// solves the published figures exactly (tests/results/attacker.cpp). Against the per-breakdown
+// hiding alone (each breakdown's small groups and their complement, as the report did before the
+// audit) that reader isolates single people across breakdowns and across reports; through the
+// audit, over hundreds of random organisations and waves of newcomers, nobody.
+#include "attacker.h"
 #include "respondents.h"
 #include "sondix/results/tally.h"
 
 #include <gtest/gtest.h>
+#include <iostream>
+#include <numeric>
 #include <random>
+#include <set>
 
 namespace sondix::results {
 namespace {
@@ -13,7 +20,8 @@ constexpr Suppression S = Suppression::Shown;
 constexpr Suppression H = Suppression::Small;
 constexpr Suppression C = Suppression::Complement;
 
-TEST(Anonymity, WhichGroupsABreakdownHides) {
+// The per-row hiding that workstations' counts still go through.
+TEST(Anonymity, WhichGroupsARowHides) {
     struct Case {
         QList<int> respondents;
         int minGroup;
@@ -38,109 +46,485 @@ TEST(Anonymity, WhichGroupsABreakdownHides) {
             << "groups " << c.respondents.size() << ", first " << c.respondents.value(0);
 }
 
-// An attacker who knows every figure the report shows, with exact counts rather than rounded
-// percentages, and every group's size from the participation tables.
-TEST(Anonymity, SubtractingShownCellsFromTotalsNeverIsolatesASmallGroup) {
-    std::mt19937 random(20261215);
-    const survey::Questionnaire& questionnaire = survey::Questionnaire::instance();
-    const QStringList dimensionKeys{QStringLiteral("Planta"), QStringLiteral("Turno"),
-                                    QStringLiteral("Clasificacion"),
-                                    QStringLiteral("Departamento")};
-    int hiddenRowsSeen = 0;
-    int complementsSeen = 0;
-    for (int round = 0; round < 250; ++round) {
-        const int people = std::uniform_int_distribution<int>(0, 70)(random);
-        const int minGroup = std::uniform_int_distribution<int>(3, 8)(random);
-        // Skewed groups: each dimension's options get random weights, some near zero.
-        QList<std::discrete_distribution<int>> pick;
-        QList<QList<int>> places; // visible option places of each dimension
-        for (const QString& key : dimensionKeys) {
-            QList<int> visible;
-            std::vector<double> weights;
-            for (const survey::Option& option : questionnaire.question(key)->options) {
-                if (!option.visible)
-                    continue;
-                visible.append(option.place);
-                weights.push_back(
-                    std::pow(std::uniform_real_distribution<double>(0, 1)(random), 3));
+const survey::Questionnaire& q() {
+    return survey::Questionnaire::instance();
+}
+
+const QStringList& dimensionKeys() {
+    static const QStringList keys{QStringLiteral("Planta"), QStringLiteral("Turno"),
+                                  QStringLiteral("Clasificacion"), QStringLiteral("Departamento")};
+    return keys;
+}
+
+// One respondent of a scenario: option places, and the report before which they answered.
+struct Member {
+    int plant, shift, classification, department;
+    int arrival = 1;
+    unsigned seed = 0;
+    QString comment;
+};
+
+struct Encoded {
+    test::Row row;
+    std::vector<int> groups;
+    unsigned topics = 0;
+    std::vector<long long> favourable; // per topic
+};
+
+struct Topics {
+    QList<const survey::Page*> pages;
+    QList<QStringList> keys; // questions of each
+};
+
+const Topics& topics() {
+    static const Topics t = [] {
+        Topics result;
+        for (const survey::Page& page : q().pages()) {
+            if (page.kind != survey::PageKind::Scale)
+                continue;
+            result.pages.append(&page);
+            QStringList keys;
+            for (const survey::Question& question : page.questions) {
+                if (question.kind == survey::QuestionKind::Scale)
+                    keys.append(question.key);
             }
-            places.append(visible);
-            pick.append(std::discrete_distribution<int>(weights.begin(), weights.end()));
+            result.keys.append(keys);
         }
-        Tally tally(false);
-        // Ground truth kept apart from the code under test: [dimension][group value][topic].
-        QHash<QString, QHash<int, QHash<QString, int>>> truth;
-        for (int n = 0; n < people; ++n) {
-            test::Respondent r;
-            int* fields[] = {&r.plant, &r.shift, &r.classification, &r.department};
-            for (int d = 0; d < 4; ++d)
-                *fields[d] = places[d][pick[d](random)];
-            const unsigned seed = random();
-            r.agreement = [seed](const survey::Question& question) {
-                return static_cast<int>((seed + static_cast<unsigned>(qHash(question.key))) % 5) +
-                       1;
+        return result;
+    }();
+    return t;
+}
+
+Encoded encode(const Member& m, int n) {
+    test::Respondent r;
+    r.plant = m.plant;
+    r.shift = m.shift;
+    r.classification = m.classification;
+    r.department = m.department;
+    const unsigned seed = m.seed;
+    r.agreement = [seed](const survey::Question& question) {
+        return static_cast<int>((seed * 2654435761U + static_cast<unsigned>(qHash(question.key))) %
+                                5) +
+               1;
+    };
+    r.comment = m.comment;
+    Encoded e{test::encodeRespondent(QStringLiteral("M%1-%2").arg(n % 3).arg(n), r), {}, 0, {}};
+    for (const QString& key : dimensionKeys())
+        e.groups.push_back(e.row.answers[static_cast<std::size_t>(test::answerColumn(key))]);
+    for (qsizetype t = 0; t < topics().pages.size(); ++t) {
+        long long favourable = 0;
+        bool answered = false;
+        for (const QString& key : topics().keys[t]) {
+            const int value = e.row.answers[static_cast<std::size_t>(test::answerColumn(key))];
+            answered = answered || value != 0;
+            favourable += value >= 4 ? 1 : 0;
+        }
+        e.topics |= answered ? 1U << t : 0U;
+        e.favourable.push_back(favourable);
+    }
+    return e;
+}
+
+int lastRelease(const std::vector<Release>& releases, int population,
+                const std::optional<GroupKey>& group) {
+    for (int j = static_cast<int>(releases.size()); j >= 1; --j) {
+        const PopulationRelease& r = releases[static_cast<std::size_t>(j - 1)]
+                                         .populations[static_cast<std::size_t>(population)];
+        if (r.published && (!group || std::binary_search(r.groups.begin(), r.groups.end(), *group)))
+            return j;
+    }
+    throw std::logic_error("a shown figure no release showed");
+}
+
+// The topics attacked: one everybody answers, and the one ADMINISTRATIVO skips.
+constexpr int kAttacked[] = {0, 1};
+
+struct Outcome {
+    // [topic] the figures each report published, and who they counted.
+    std::vector<std::vector<std::vector<test::Figure>>> figures; // [report][attacked topic]
+    std::vector<int> since;                                      // per member
+    std::vector<Report> reports;
+};
+
+// Every report of the scenario made through the audit, each new respondent first counted when a
+// report publishes with them.
+Outcome withAudit(const std::vector<Member>& members, const std::vector<Encoded>& encoded,
+                  int reports, int minGroup, int minComments = 10) {
+    Outcome outcome;
+    outcome.since.assign(members.size(), 0);
+    std::vector<Release> history;
+    for (int report = 1; report <= reports; ++report) {
+        Tally tally(true);
+        for (std::size_t m = 0; m < members.size(); ++m) {
+            if (members[m].arrival <= report)
+                tally.add(encoded[m].row.id, encoded[m].row.values(), encoded[m].row.comment,
+                          encoded[m].row.comment2, outcome.since[m]);
+        }
+        const Report r = tally.report(Rules{minGroup, minComments}, {}, history);
+        std::vector<Atom> counted = tally.atoms();
+        if (!r.published)
+            std::erase_if(counted, [](const Atom& a) { return a.wave == 0; });
+        EXPECT_TRUE(nothingExposed(counted, r.releases, tally.populations(), minGroup));
+        if (r.published) {
+            for (std::size_t m = 0; m < members.size(); ++m) {
+                if (members[m].arrival <= report && outcome.since[m] == 0)
+                    outcome.since[m] = static_cast<int>(r.releases.size());
+            }
+        }
+        history = r.releases;
+        std::vector<std::vector<test::Figure>> perTopic;
+        for (int t : kAttacked) {
+            std::vector<test::Figure> figures;
+            const int population = 1 + t;
+            if (r.topics[t].figures)
+                figures.push_back({population, std::nullopt,
+                                   lastRelease(r.releases, population, std::nullopt),
+                                   r.topics[t].figures->favourable()});
+            for (qsizetype d = 0; d < r.breakdowns.size(); ++d) {
+                for (qsizetype g = 0; g < r.breakdowns[d].groups.size(); ++g) {
+                    const Cell& cell = r.breakdowns[d].cells[t][g];
+                    if (!cell.figures)
+                        continue;
+                    const GroupKey key{static_cast<int>(d), r.breakdowns[d].groups[g].value};
+                    figures.push_back({population, key, lastRelease(r.releases, population, key),
+                                       cell.figures->favourable()});
+                }
+            }
+            perTopic.push_back(figures);
+        }
+        outcome.figures.push_back(perTopic);
+        outcome.reports.push_back(r);
+    }
+    return outcome;
+}
+
+// The same reports under the per-breakdown hiding alone: each report counts everybody who had
+// answered, and each breakdown row hides its small groups and their complement.
+std::vector<std::vector<std::vector<test::Figure>>>
+perBreakdownOnly(const std::vector<Member>& members, const std::vector<Encoded>& encoded,
+                 int reports, int minGroup) {
+    std::vector<std::vector<std::vector<test::Figure>>> result;
+    for (int report = 1; report <= reports; ++report) {
+        long long everyone = 0;
+        for (const Member& m : members)
+            everyone += m.arrival <= report ? 1 : 0;
+        std::vector<std::vector<test::Figure>> perTopic;
+        for (int t : kAttacked) {
+            std::vector<test::Figure> figures;
+            const int population = 1 + t;
+            auto sum = [&](const std::optional<GroupKey>& group, long long& people) {
+                long long total = 0;
+                people = 0;
+                for (std::size_t m = 0; m < members.size(); ++m) {
+                    const Encoded& e = encoded[m];
+                    if (members[m].arrival > report || !(e.topics >> t & 1U))
+                        continue;
+                    if (group &&
+                        e.groups[static_cast<std::size_t>(group->dimension)] != group->value)
+                        continue;
+                    ++people;
+                    total += e.favourable[static_cast<std::size_t>(t)];
+                }
+                return total;
             };
-            const test::Row row = test::encodeRespondent(QStringLiteral("M1-%1").arg(n), r);
-            tally.add(row.id, row.values(), row.comment, row.comment2);
-            for (int d = 0; d < 4; ++d) {
-                const int value =
-                    questionnaire.question(dimensionKeys[d])->options[*fields[d] - 1].value;
-                for (const survey::Page& page : questionnaire.pages()) {
-                    if (page.kind != survey::PageKind::Scale)
-                        continue;
-                    if (page.name == QStringLiteral("p9") && r.classification == 3)
-                        continue;
-                    ++truth[dimensionKeys[d]][value][page.name];
+            long long people = 0;
+            const long long total = sum(std::nullopt, people);
+            if (everyone >= minGroup && people >= minGroup)
+                figures.push_back({population, std::nullopt, report, total});
+            for (qsizetype d = 0; d < dimensionKeys().size(); ++d) {
+                QList<int> counts;
+                QList<long long> values;
+                QList<int> groupValues;
+                for (const survey::Option& option : q().question(dimensionKeys()[d])->options) {
+                    long long n = 0;
+                    values.append(sum(GroupKey{static_cast<int>(d), option.value}, n));
+                    counts.append(static_cast<int>(n));
+                    groupValues.append(option.value);
+                }
+                const QList<Suppression> hidden = suppress(counts, minGroup);
+                for (qsizetype g = 0; g < counts.size(); ++g) {
+                    if (everyone >= minGroup && hidden[g] == Suppression::Shown && counts[g] > 0)
+                        figures.push_back({population,
+                                           GroupKey{static_cast<int>(d), groupValues[g]}, report,
+                                           values[g]});
                 }
             }
+            perTopic.push_back(figures);
         }
-        const Report report = tally.report(Rules{minGroup, 10});
-        for (const Breakdown& breakdown : report.breakdowns) {
-            for (qsizetype t = 0; t < report.topics.size(); ++t) {
-                const TopicFigures& total = report.topics[t];
-                const QList<Cell>& cells = breakdown.cells[t];
-                int shownPeople = 0;
-                Distribution rest = total.figures.value_or(Distribution{});
-                int hiddenGroups = 0;
-                int hiddenTruth = 0;
-                for (qsizetype g = 0; g < cells.size(); ++g) {
-                    const int actual = truth[breakdown.dimension->key][breakdown.groups[g].value]
-                                            [total.page->name];
-                    ASSERT_EQ(cells[g].respondents, actual);
-                    if (actual > 0 && actual < minGroup) {
-                        ASSERT_FALSE(cells[g].figures) << "a small group is shown";
-                    }
-                    if (cells[g].figures) {
-                        shownPeople += cells[g].figures->respondents;
-                        for (int v = 0; v < 5; ++v)
-                            rest.counts[static_cast<std::size_t>(v)] -=
-                                cells[g].figures->counts[static_cast<std::size_t>(v)];
-                    } else if (actual > 0) {
-                        ++hiddenGroups;
-                        hiddenTruth += actual;
-                    }
-                }
-                if (hiddenGroups > 0)
-                    ++hiddenRowsSeen;
-                if (hiddenGroups > 1)
-                    ++complementsSeen;
-                if (!total.figures)
-                    continue; // no total to subtract from
-                const int restPeople = total.respondents - shownPeople;
-                ASSERT_EQ(restPeople, hiddenTruth);
-                // What the subtraction yields belongs to the hidden groups taken together.
-                if (restPeople > 0) {
-                    EXPECT_NE(hiddenGroups, 1) << "one hidden group equals the total less the rest";
-                    EXPECT_GE(restPeople, minGroup) << "the hidden groups together are too few";
-                }
-                for (int v = 0; v < 5; ++v)
-                    ASSERT_GE(rest.counts[static_cast<std::size_t>(v)], 0);
+        result.push_back(perTopic);
+    }
+    return result;
+}
+
+std::vector<test::Person> people(const std::vector<Member>& members,
+                                 const std::vector<Encoded>& encoded, const std::vector<int>& since,
+                                 int topic) {
+    std::vector<test::Person> result;
+    for (std::size_t m = 0; m < members.size(); ++m)
+        result.push_back({encoded[m].groups, encoded[m].topics, members[m].arrival, since[m],
+                          encoded[m].favourable[static_cast<std::size_t>(topic)]});
+    return result;
+}
+
+// The leaks a reader finds in the given reports' figures of one attacked topic.
+std::vector<test::Leak> leaksIn(const std::vector<Member>& members,
+                                const std::vector<Encoded>& encoded, const std::vector<int>& since,
+                                const std::vector<std::vector<std::vector<test::Figure>>>& figures,
+                                std::size_t topic, int from, int to, int minGroup) {
+    std::vector<test::Figure> all;
+    for (int r = from; r <= to; ++r) {
+        const auto& f = figures[static_cast<std::size_t>(r - 1)][topic];
+        all.insert(all.end(), f.begin(), f.end());
+    }
+    const std::vector<test::Leak> leaks =
+        test::attack(people(members, encoded, since, kAttacked[topic]), all, minGroup);
+    for (const test::Leak& leak : leaks)
+        EXPECT_EQ(leak.value, leak.truth) << "the attacker's sum is exact";
+    return leaks;
+}
+
+std::vector<Encoded> encodeAll(const std::vector<Member>& members) {
+    std::vector<Encoded> encoded;
+    for (std::size_t m = 0; m < members.size(); ++m)
+        encoded.push_back(encode(members[m], static_cast<int>(m)));
+    return encoded;
+}
+
+// A random organisation: departments nested in one classification, or in one plant, or
+// neither; some of one person; ADMINISTRATIVO skipping p9; then waves of 1..N-1 newcomers, and
+// sometimes a wave of at least N.
+std::vector<Member> randomOrganisation(std::mt19937& random, int minGroup, int& reports) {
+    auto pick = [&](int from, int to) {
+        return std::uniform_int_distribution<int>(from, to)(random);
+    };
+    const int nesting = pick(0, 2);
+    const int departments = pick(3, 8);
+    std::vector<int> places(17);
+    std::iota(places.begin(), places.end(), 1);
+    std::shuffle(places.begin(), places.end(), random);
+    struct Department {
+        int place, classification, plant;
+    };
+    std::vector<Department> org;
+    for (int d = 0; d < departments; ++d)
+        org.push_back({places[static_cast<std::size_t>(d)], pick(1, 3), pick(1, 3)});
+    std::vector<Member> members;
+    auto member = [&](const Department& d, int arrival) {
+        const int plant = nesting == 1 ? d.plant : pick(1, 3);
+        const int shift = pick(1, 2) == 1 ? 1 : 2 * pick(1, 2); // place 3 cannot be picked
+        const int classification = nesting == 0 ? d.classification : pick(1, 3);
+        return Member{
+            plant, shift, classification, d.place, arrival, static_cast<unsigned>(random()), {}};
+    };
+    for (const Department& d : org) {
+        const int size = pick(0, 3) == 0 ? 1 : pick(2, 12);
+        for (int i = 0; i < size; ++i)
+            members.push_back(member(d, 1));
+    }
+    reports = 1;
+    // A wave too small to be told apart, then sometimes one large enough.
+    const int small = pick(1, minGroup - 1);
+    reports = 2;
+    for (int i = 0; i < small; ++i)
+        members.push_back(member(org[static_cast<std::size_t>(pick(0, departments - 1))], 2));
+    if (pick(0, 1) == 1) {
+        reports = 3;
+        const int large = pick(minGroup, minGroup + 4);
+        for (int i = 0; i < large; ++i)
+            members.push_back(member(org[static_cast<std::size_t>(pick(0, departments - 1))], 3));
+    }
+    return members;
+}
+
+TEST(Anonymity, AReaderWhoKnowsEveryProfileSolvesNothingThroughTheAudit) {
+    std::mt19937 random(20261215);
+    int crossLeaks = 0, timeLeaks = 0, auditedLeaks = 0, sets = 0;
+    long long shownBefore = 0, stillShown = 0;
+    for (int round = 0; round < 200; ++round) {
+        const int minGroup = std::uniform_int_distribution<int>(3, 6)(random);
+        int reports = 1;
+        const std::vector<Member> members = randomOrganisation(random, minGroup, reports);
+        const std::vector<Encoded> encoded = encodeAll(members);
+        ++sets;
+
+        const auto before = perBreakdownOnly(members, encoded, reports, minGroup);
+        std::vector<int> arrival;
+        for (const Member& m : members)
+            arrival.push_back(m.arrival);
+        bool cross = false, time = false;
+        for (std::size_t t = 0; t < std::size(kAttacked); ++t) {
+            bool single = false;
+            for (int r = 1; r <= reports; ++r)
+                single = single ||
+                         !leaksIn(members, encoded, arrival, before, t, r, r, minGroup).empty();
+            cross = cross || single;
+            if (!single &&
+                !leaksIn(members, encoded, arrival, before, t, 1, reports, minGroup).empty())
+                time = true;
+        }
+        crossLeaks += cross ? 1 : 0;
+        timeLeaks += time ? 1 : 0;
+
+        const Outcome audited = withAudit(members, encoded, reports, minGroup);
+        for (std::size_t t = 0; t < std::size(kAttacked); ++t) {
+            const auto leaks =
+                leaksIn(members, encoded, audited.since, audited.figures, t, 1, reports, minGroup);
+            auditedLeaks += static_cast<int>(leaks.size());
+            for (const test::Leak& leak : leaks)
+                ADD_FAILURE() << "round " << round << ": " << leak.people
+                              << " people's favourable answers: " << leak.value;
+        }
+        // Cells of the first report the per-breakdown hiding showed that the audit still shows.
+        for (std::size_t t = 0; t < std::size(kAttacked); ++t) {
+            std::set<std::optional<GroupKey>> kept;
+            for (const test::Figure& f : audited.figures[0][t])
+                kept.insert(f.group);
+            for (const test::Figure& f : before[0][t]) {
+                ++shownBefore;
+                stillShown += kept.count(f.group);
             }
         }
     }
-    // The random sets did reach the cases that matter.
-    EXPECT_GT(hiddenRowsSeen, 100);
-    EXPECT_GT(complementsSeen, 100);
+    std::cout << "[ audit    ] " << sets << " organisations: per-breakdown hiding alone leaked "
+              << "across breakdowns in " << crossLeaks << ", across reports only in " << timeLeaks
+              << "; through the audit " << auditedLeaks << " leaks; of the cells the per-breakdown "
+              << "hiding showed in a first report, the audit shows " << stillShown << " of "
+              << shownBefore << "\n";
+    EXPECT_GT(crossLeaks, 10);
+    EXPECT_GT(timeLeaks, 10);
+    EXPECT_EQ(auditedLeaks, 0);
+}
+
+} // namespace
+} // namespace sondix::results
+
+namespace sondix::results {
+namespace {
+
+std::vector<Member> many(int count, Member m) {
+    std::vector<Member> result;
+    for (int i = 0; i < count; ++i) {
+        m.seed = static_cast<unsigned>(i * 7 + m.department * 131 + m.arrival * 17);
+        result.push_back(m);
+    }
+    return result;
+}
+
+std::vector<Member> joined(std::initializer_list<std::vector<Member>> parts) {
+    std::vector<Member> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// The three ways the report gave people away, as small fixtures.
+TEST(Anonymity, TheThreeLeaksOfTheOldReport) {
+    constexpr int minGroup = 5;
+    {
+        // Across breakdowns: FINANZAS (6) + RECURSOS HUMANOS (8) + IPO (1) are all of
+        // ADMINISTRATIVO; hiding IPO's one person took SBM (5) with it, so ADMINISTRATIVO less
+        // the two shown departments was the IPO person.
+        const std::vector<Member> members = joined({
+            many(6, {1, 1, 3, 1, 1, 0, {}}),
+            many(8, {1, 1, 3, 2, 1, 0, {}}),
+            many(1, {1, 1, 3, 8, 1, 0, QStringLiteral("Solo yo trabajo aquí")}),
+            many(5, {1, 1, 2, 7, 1, 0, {}}),
+            many(20, {1, 1, 1, 11, 1, 0, {}}),
+        });
+        const std::vector<Encoded> encoded = encodeAll(members);
+        std::vector<int> arrival(members.size(), 1);
+        const auto before = perBreakdownOnly(members, encoded, 1, minGroup);
+        const auto leaks = leaksIn(members, encoded, arrival, before, 0, 1, 1, minGroup);
+        ASSERT_FALSE(leaks.empty());
+        EXPECT_EQ(leaks.front().people, 1);
+
+        const Outcome audited = withAudit(members, encoded, 1, minGroup, 1);
+        for (std::size_t t = 0; t < std::size(kAttacked); ++t)
+            EXPECT_TRUE(leaksIn(members, encoded, audited.since, audited.figures, t, 1, 1, minGroup)
+                            .empty());
+        // The staff list never says "1 de 1": IPO's count reads "menos de 5".
+        Tally tally(true);
+        for (const Encoded& e : encoded)
+            tally.add(e.row.id, e.row.values(), e.row.comment, e.row.comment2);
+        const Report report = tally.report(Rules{minGroup, 1}, {{8, 1}});
+        const Group& ipo = report.breakdowns[3].groups[7];
+        EXPECT_EQ(ipo.caption, QStringLiteral("IPO"));
+        EXPECT_FALSE(ipo.respondents);
+        EXPECT_EQ(ipo.suppression, Suppression::Small);
+        EXPECT_EQ(ipo.headcount, 1);
+    }
+    {
+        // Across time: a plant of 23, then one more. Before, the second report less the first
+        // was the newcomer; now the second keeps the first's figures and waits for four more.
+        std::vector<Member> members = joined({
+            many(9, {2, 1, 1, 11, 1, 0, QStringLiteral("Bien")}),
+            many(8, {2, 2, 2, 12, 1, 0, {}}),
+            many(6, {2, 4, 3, 1, 1, 0, {}}),
+            many(1, {2, 2, 1, 11, 2, 0, QStringLiteral("Nuevo aquí")}),
+        });
+        const std::vector<Encoded> encoded = encodeAll(members);
+        std::vector<int> arrival;
+        for (const Member& m : members)
+            arrival.push_back(m.arrival);
+        const auto before = perBreakdownOnly(members, encoded, 2, minGroup);
+        const auto leaks = leaksIn(members, encoded, arrival, before, 0, 1, 2, minGroup);
+        ASSERT_FALSE(leaks.empty());
+        EXPECT_EQ(leaks.front().people, 1);
+
+        const Outcome audited = withAudit(members, encoded, 2, minGroup, 1);
+        for (std::size_t t = 0; t < std::size(kAttacked); ++t)
+            EXPECT_TRUE(leaksIn(members, encoded, audited.since, audited.figures, t, 1, 2, minGroup)
+                            .empty());
+        const Report& second = audited.reports[1];
+        EXPECT_FALSE(second.published);
+        EXPECT_EQ(second.responses, 23);
+        EXPECT_EQ(second.waiting, 1);
+        EXPECT_EQ(second.waitingFor, 4);
+        EXPECT_TRUE(second.topics[0].retained);
+        // The newcomer's comment waits with them.
+        ASSERT_TRUE(second.comments[0].comments);
+        for (const auto& [text, count] : *second.comments[0].comments)
+            EXPECT_NE(text, QStringLiteral("Nuevo aquí"));
+    }
+    {
+        // Small numbers: one response shows its number only; typed non-comments are neither
+        // counted nor listed; identical comments are listed once with their number.
+        const std::vector<Member> one = many(1, {1, 1, 1, 11, 1, 0, QStringLiteral("Hola")});
+        Tally alone(true);
+        for (const Encoded& e : encodeAll(one))
+            alone.add(e.row.id, e.row.values(), e.row.comment, e.row.comment2);
+        const Report small = alone.report(Rules{minGroup, 1});
+        EXPECT_EQ(small.responses, 1);
+        EXPECT_FALSE(small.anyShown);
+        for (const ServiceFigures& s : small.services)
+            EXPECT_FALSE(s.figures);
+        EXPECT_FALSE(small.comments[0].count);
+
+        std::vector<Member> members = many(12, {1, 1, 1, 11, 1, 0, {}});
+        const char* texts[] = {"Más luz",      "Más luz",         "Comedor",    "Baños",
+                               "Sillas",       "Horario",         "Casilleros", "N/A",
+                               "  Ninguno.  ", "sin comentarios", "-",          "NADA"};
+        for (std::size_t i = 0; i < members.size(); ++i)
+            members[i].comment = QString::fromUtf8(texts[i]);
+        Tally tally(true);
+        for (const Encoded& e : encodeAll(members))
+            tally.add(e.row.id, e.row.values(), e.row.comment, e.row.comment2);
+        EXPECT_FALSE(tally.report(Rules{minGroup, 10}).comments[0].comments);
+        const Report report = tally.report(Rules{minGroup, 7});
+        EXPECT_EQ(report.comments[0].count, 7);
+        ASSERT_TRUE(report.comments[0].comments);
+        EXPECT_EQ(report.comments[0].comments->size(), 6);
+        EXPECT_TRUE(report.comments[0].comments->contains({QStringLiteral("Más luz"), 2}));
+    }
+}
+
+TEST(Anonymity, CommentsThatSayNothing) {
+    for (const char* nothing :
+         {"", "   ", "Sin Comentarios", "sin comentarios", "N/A", "n/a", "NINGUNO", "ninguno.",
+          "Nada", "no", "No.", "-", ".", "...", "¡!", "Ningún comentario", "na"})
+        EXPECT_TRUE(saysNothing(QString::fromUtf8(nothing))) << nothing;
+    for (const char* something : {"No hay agua", "Nada de luz en el pasillo", "5", "sí", "Nunca"})
+        EXPECT_FALSE(saysNothing(QString::fromUtf8(something))) << something;
 }
 
 } // namespace

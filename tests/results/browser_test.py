@@ -2,8 +2,9 @@
 """The HTML report in a real browser: Debian's chromium, headless, renders the report of a
 fixture database to its DOM, to a PNG and to a PDF. The charts and the numbers must be there,
 the figures equal to what Python's sqlite3 reads from the database, hidden cells never alone in
-their row, the page self-contained and printable on A4. Text from outside (comments, a workstation's Ids, a
-damaged row's Id) holding markup, quotes, an ampersand and placeholders reads exactly as typed.
+their row, the page self-contained and printable on A4. Text from outside (comments, a workstation's Ids)
+holding markup, quotes, an ampersand and placeholders reads exactly as typed; a damaged row is
+counted and its Id is nowhere on the page.
 The PNG is README's screenshot."""
 import html.parser
 import os
@@ -166,17 +167,20 @@ with tempfile.TemporaryDirectory() as tmp:
                     "empty": "—"}[state]
         check(expected in text, f"a {state} cell reads {text!r}")
 
-    # Comments: shown, and not in the order of the rows.
-    items = [e for e in dom.elements if e["tag"] == "li" and e["owner"] == "c-Comentarios"]
-    check(len(items) >= 10, f"{len(items)} comments shown")
-
-    # Text from outside, exactly as typed.
+    # Comments: each text once, a repeated one with its number.
     for key in ("c-Comentarios", "c-Comentarios2"):
-        check(COMMENT in dom.texts("li", key), f"{key}: {COMMENT!r} not among the comments")
+        texts = dom.texts("li", key)
+        check(len(texts) >= 5 and len(set(texts)) == len(texts), f"{key}: comments {texts}")
+        check(any(re.search(r" \(\d+ veces\)$", t) for t in texts),
+              f"{key}: no repeated comment with its number: {texts}")
+        # Text from outside, exactly as typed (given twice, so listed once with its number).
+        check(COMMENT + " (2 veces)" in texts, f"{key}: {COMMENT!r} not among the comments")
     check(STATION in dom.texts("td", "part-estacion"),
           f"the workstation {STATION!r} is not in {dom.texts('td', 'part-estacion')}")
-    check(dom.texts("td", "danados") == [DAMAGED_ID, "P2", "99"],
-          f"the damaged row reads {dom.texts('td', 'danados')}")
+    # The damaged row is counted, and its Id is nowhere on the page.
+    check("1 respuestas guardan" in dom.text_by_id.get("danados", ""),
+          f"the damaged rows read {dom.text_by_id.get('danados')!r}")
+    check("M%1" not in source, "the damaged row's Id is on the page")
 
     # A PNG of the charts for README, and a check that the bars were painted.
     os.makedirs(SHOTS, exist_ok=True)

@@ -183,7 +183,7 @@ TEST_F(ReportCommand, AnEmptyConcentratorSaysThereAreNoResponsesYet) {
     EXPECT_TRUE(contents(path(QStringLiteral("r.xlsx"))).startsWith("PK"));
 }
 
-TEST_F(ReportCommand, DamagedValuesAreNamedByTheirIdAndLeftOut) {
+TEST_F(ReportCommand, DamagedValuesAreNamedByTheirIdOnStandardErrorOnly) {
     std::vector<Row> rows = randomRows(6, 9);
     rows[2].answers[static_cast<std::size_t>(answerColumn(QStringLiteral("C4")))] = 7;
     writeDatabase(path(QStringLiteral("DBEncuesta.mdb")), rows);
@@ -193,8 +193,11 @@ TEST_F(ReportCommand, DamagedValuesAreNamedByTheirIdAndLeftOut) {
     const QString line = QStringLiteral("damaged value, left out: %1 C4 = 7").arg(rows[2].id);
     EXPECT_TRUE(run.err.contains(line)) << run.err.toStdString();
     EXPECT_TRUE(run.out.startsWith(QStringLiteral("5 responses"))) << run.out.toStdString();
+    // The page counts the row and names no response.
     const QString page = QString::fromUtf8(contents(path(QStringLiteral("r.html"))));
-    EXPECT_TRUE(page.contains(QStringLiteral("<td>%1</td><td>C4</td>").arg(rows[2].id)));
+    EXPECT_TRUE(page.contains(QStringLiteral("<b>1</b> respuestas guardan un valor fuera")));
+    for (const Row& row : rows)
+        EXPECT_FALSE(page.contains(row.id)) << row.id.toStdString();
 }
 
 TEST_F(ReportCommand, UsageErrorsAndTheHelpSayingTheExportsAreNotAnonymised) {

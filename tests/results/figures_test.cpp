@@ -4,6 +4,7 @@
 #include "sondix/results/tally.h"
 
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace sondix::results {
 namespace {
@@ -121,7 +122,7 @@ const Cell& cell(const Report& report, const char* dimension, const char* page, 
 TEST(Figures, SharesMeansAndBasesOfTheFixture) {
     const Report report = tallied(fixture()).report(Rules{});
     EXPECT_EQ(report.responses, 10);
-    EXPECT_TRUE(report.damaged.isEmpty());
+    EXPECT_EQ(report.damagedRows, 0);
 
     // P1 = level: values 1:1 2:2 3:1 4:3 5:3; mean 35/10.
     const QuestionFigures& p1 = question(report, "P1");
@@ -173,20 +174,28 @@ TEST(Figures, SharesMeansAndBasesOfTheFixture) {
     // Services: places 1 1 2 3 1 2 1 1 3 1: "Adecuado" 6, "Inadecuado" 2, "No aplica" 2 apart.
     ASSERT_EQ(report.services.size(), 10);
     for (const ServiceFigures& s : report.services) {
-        EXPECT_EQ(s.adequate, 6) << s.question->key.toStdString();
-        EXPECT_EQ(s.inadequate, 2);
-        EXPECT_EQ(s.notApplicable, 2);
-        EXPECT_EQ(s.base(), 8);
-        EXPECT_TRUE(s.shown);
+        ASSERT_TRUE(s.figures) << s.question->key.toStdString();
+        EXPECT_EQ(s.figures->adequate, 6);
+        EXPECT_EQ(s.figures->inadequate, 2);
+        EXPECT_EQ(s.figures->notApplicable, 2);
+        EXPECT_EQ(s.figures->base(), 8);
     }
 
-    // Participation by workstation and by group.
-    EXPECT_EQ(report.workstations, (QList<std::pair<QString, int>>{{QStringLiteral("M1-"), 6},
-                                                                   {QStringLiteral("M2-"), 4}}));
+    // Participation by workstation: M2- (4) is under the minimum, so M1- (6) is hidden too, or
+    // the total would give M2-.
+    ASSERT_EQ(report.workstations.size(), 2);
+    EXPECT_EQ(report.workstations[0].name, QStringLiteral("M1-"));
+    EXPECT_EQ(report.workstations[0].suppression, Suppression::Complement);
+    EXPECT_EQ(report.workstations[1].suppression, Suppression::Small);
+    EXPECT_FALSE(report.workstations[0].respondents);
+    EXPECT_FALSE(report.workstations[1].respondents);
+    // By group: every department is under five, so none is counted; DIRECTO (5) is.
     const Breakdown& departments = breakdown(report, "Departamento");
     ASSERT_EQ(departments.groups.size(), 17);
-    EXPECT_EQ(departments.groups[10].respondents, 3); // place 11
-    EXPECT_EQ(departments.groups[0].respondents, 2);
+    EXPECT_FALSE(departments.groups[10].respondents); // place 11: 3
+    EXPECT_EQ(departments.groups[10].suppression, Suppression::Small);
+    EXPECT_EQ(departments.groups[1].respondents, 0); // nobody: nothing to hide
+    EXPECT_EQ(breakdown(report, "Clasificacion").groups[0].respondents, 5);
     EXPECT_EQ(departments.groups[0].caption,
               q().question(QStringLiteral("Departamento"))->options[0].caption);
     // The shift groups are the seven options a respondent can pick.
@@ -217,13 +226,16 @@ TEST(Figures, BreakdownsHideSmallGroupsAndTheirComplement) {
             EXPECT_FALSE(cell(report, "Planta", "p7", plant).figures);
     }
     {
-        // With a minimum of 3: ADMINISTRATIVO (2) alone is hidden, and the next smallest,
-        // INDIRECTO (3), with it.
+        // With a minimum of 3: ADMINISTRATIVO (2) is hidden alone. Plants 1 (4), 2 (3) and 3 (3)
+        // beside DIRECTO would give plant 1 + plant 3 - DIRECTO = respondents 4 and 10 together,
+        // so the audit keeps DIRECTO and plant 1 and hides the others ("reservado").
         const Report report = tallied(rows).report(Rules{3, 10});
         EXPECT_TRUE(cell(report, "Clasificacion", "p7", 1).figures);
         EXPECT_EQ(cell(report, "Clasificacion", "p7", 2).suppression, Suppression::Complement);
         EXPECT_EQ(cell(report, "Clasificacion", "p7", 3).suppression, Suppression::Small);
-        EXPECT_TRUE(cell(report, "Planta", "p7", 2).figures);
+        EXPECT_TRUE(cell(report, "Planta", "p7", 1).figures);
+        EXPECT_EQ(cell(report, "Planta", "p7", 2).suppression, Suppression::Complement);
+        EXPECT_EQ(cell(report, "Planta", "p7", 3).suppression, Suppression::Complement);
     }
 }
 
@@ -235,15 +247,21 @@ TEST(Figures, CommentsNeedTheirMinimumAndComeSortedByText) {
     EXPECT_EQ(hidden.comments[0].count, 6);
     EXPECT_FALSE(hidden.comments[0].comments);
     EXPECT_EQ(hidden.comments[1].count, 0);
+    const auto once = [](const QStringList& texts) {
+        QList<std::pair<QString, int>> list;
+        for (const QString& text : texts)
+            list.append({text, 1});
+        return list;
+    };
 
     const Report shown = tallied(rows).report(Rules{5, 6});
     ASSERT_TRUE(shown.comments[0].comments);
-    EXPECT_EQ(*shown.comments[0].comments,
-              (QStringList{QStringLiteral("agua fría"), QStringLiteral("Más capacitación"),
-                           QStringLiteral("Mejor comida\r\nen la cafetería"),
-                           QStringLiteral("Que aumenten sueldos"),
-                           QStringLiteral("Que escuchen al personal"),
-                           QStringLiteral("Zonas de descanso")}));
+    EXPECT_EQ(
+        *shown.comments[0].comments,
+        once({QStringLiteral("agua fría"), QStringLiteral("Más capacitación"),
+              QStringLiteral("Mejor comida\r\nen la cafetería"),
+              QStringLiteral("Que aumenten sueldos"), QStringLiteral("Que escuchen al personal"),
+              QStringLiteral("Zonas de descanso")}));
     // Not kept when not asked for: the count stays.
     const Report uncounted = tallied(rows, false).report(Rules{5, 6});
     EXPECT_EQ(uncounted.comments[0].count, 6);
@@ -259,10 +277,15 @@ TEST(Figures, FewerRespondentsThanTheMinimumShowNothingButParticipation) {
         for (const QuestionFigures& f : t.questions)
             EXPECT_FALSE(f.figures);
     }
+    // That number only: no "No aplica" count, no comment count, no group's count.
+    EXPECT_FALSE(report.anyShown);
     for (const ServiceFigures& s : report.services)
-        EXPECT_FALSE(s.shown);
+        EXPECT_FALSE(s.figures);
+    EXPECT_FALSE(report.comments[0].count);
     EXPECT_FALSE(report.comments[0].comments);
-    EXPECT_EQ(breakdown(report, "Planta").groups[0].respondents, 4);
+    EXPECT_TRUE(report.workstations.isEmpty());
+    EXPECT_FALSE(breakdown(report, "Planta").groups[0].respondents);
+    EXPECT_EQ(report.waitingFor, 1);
 }
 
 TEST(Figures, DamagedValuesAreReportedWithTheirIdAndCountNowhere) {
@@ -298,9 +321,11 @@ TEST(Figures, DamagedValuesAreReportedWithTheirIdAndCountNowhere) {
     twice.answers[static_cast<std::size_t>(test::answerColumn(QStringLiteral("C2")))] = -3;
     rows.append(twice);
 
-    const Report report = tallied(rows).report(Rules{3, 1});
+    const Tally tally = tallied(rows);
+    const Report report = tally.report(Rules{3, 1});
+    EXPECT_EQ(report.damagedRows, 7);
     QList<std::tuple<QString, QString, int>> damaged;
-    for (const Damage& d : report.damaged)
+    for (const Damage& d : tally.damaged())
         damaged.append({d.id, d.key, d.value});
     QList<std::tuple<QString, QString, int>> expected;
     for (const Case& c : cases) {
@@ -314,7 +339,7 @@ TEST(Figures, DamagedValuesAreReportedWithTheirIdAndCountNowhere) {
     EXPECT_EQ(report.responses, 3);
     EXPECT_EQ(question(report, "P1").respondents, 2);
     EXPECT_EQ(question(report, "P2").respondents, 3);
-    EXPECT_EQ(report.services[0].base(), 3);
+    EXPECT_EQ(report.services[0].figures->base(), 3);
 }
 
 TEST(Figures, StaffListGivesTheDepartmentsTheirHeadcount) {

@@ -19,6 +19,9 @@ void divergingBar(PageText& page, const Distribution& d);
 // One horizontal bar of a share (0..1), for the services.
 void shareBar(PageText& page, double share);
 
+// A group's respondents as a page writes them: the number, "menos de N" or "reservado".
+QString groupCountText(const Group& group, int minGroup);
+
 // Groups down, topics across: the favourable share of each shown cell, shaded; hidden cells
 // grey with their reason. `topics` names the columns.
 void heatMap(PageText& page, const Breakdown& breakdown, const QStringList& topics, int minGroup);

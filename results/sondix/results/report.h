@@ -2,6 +2,7 @@
 // The figures of a set of responses, in the form every output shows them. Whatever the anonymity
 // rules hide is absent here (an empty optional), so no writer can show it by mistake.
 #include "sondix/results/anonymity.h"
+#include "sondix/results/audit.h"
 #include "sondix/survey/questionnaire.h"
 
 #include <QList>
@@ -9,6 +10,7 @@
 #include <QStringList>
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace sondix::results {
 
@@ -26,38 +28,46 @@ struct Distribution {
 
 struct QuestionFigures {
     const survey::Question* question;
-    int respondents; // its base; respondents of a skipped page are not counted
+    std::optional<int> respondents; // its base; respondents of a skipped page are not counted
     std::optional<Distribution> figures;
 };
 
 struct TopicFigures {
     const survey::Page* page;
-    int respondents;
+    std::optional<int> respondents;
     std::optional<Distribution> figures;
     QList<QuestionFigures> questions;
+    bool retained = false; // as last published: later responses are not counted yet
 };
 
-struct ServiceFigures {
-    const survey::Question* question;
+struct ServiceCounts {
     int adequate = 0;
     int inadequate = 0;
     int notApplicable = 0; // left out of the base, counted apart
     int base() const { return adequate + inadequate; }
-    bool shown = false; // false: fewer rated it than the minimum group
+};
+
+struct ServiceFigures {
+    const survey::Question* question;
+    std::optional<ServiceCounts> figures; // absent: hidden (fewer rated it than the minimum)
 };
 
 // One group of a breakdown (an option of a classification question) and its respondents.
 struct Group {
     int value;
     QString caption;
-    int respondents;
-    std::optional<int> headcount; // from the staff list, when one was given
+    std::optional<int> respondents; // absent: hidden, for the reason below
+    Suppression suppression;        // Shown (respondents given, 0: nobody), Small or Complement
+    std::optional<int> headcount;   // from the staff list, when one was given
+    bool retained = false;
+    bool anyone() const { return suppression != Suppression::Shown || respondents.value_or(0) > 0; }
 };
 
 struct Cell {
-    int respondents; // of this topic in this group
+    std::optional<int> respondents; // of this topic in this group
     Suppression suppression;
     std::optional<Distribution> figures; // only when shown and someone answered
+    bool retained = false;
 };
 
 // Topics down, groups across, for one classification question.
@@ -67,13 +77,22 @@ struct Breakdown {
     QList<QList<Cell>> cells; // [topic][group], topics in the order of Report::topics
 };
 
-struct CommentList {
-    const survey::Question* question;
-    int count;                           // non-empty comments
-    std::optional<QStringList> comments; // sorted by text, never in the order of the rows
+// The respondents of one workstation.
+struct Workstation {
+    QString name;
+    std::optional<int> respondents;
+    Suppression suppression;
 };
 
-// A stored value outside its question's range: the row is left out of every figure.
+struct CommentList {
+    const survey::Question* question;
+    std::optional<int> count; // comments that say something
+    // Sorted by text, never in the order of the rows; identical texts once, with their number.
+    std::optional<QList<std::pair<QString, int>>> comments;
+};
+
+// A stored value outside its question's range: the row is left out of every figure. Named on
+// standard error only, never on a page.
 struct Damage {
     QString id;
     QString key;
@@ -82,13 +101,20 @@ struct Damage {
 
 struct Report {
     Rules rules;
-    int responses = 0; // rows counted (damaged rows are not)
-    QList<std::pair<QString, int>> workstations;
+    int responses = 0;     // counted in the figures shown (damaged rows are not)
+    int waiting = 0;       // arrived since, not counted yet: fewer than the minimum
+    int waitingFor = 0;    // more responses they wait for
+    bool anyShown = false; // false: fewer than the minimum in all, only the number shown
+    int damagedRows = 0;   // counted nowhere
+    QList<Workstation> workstations;
     QList<TopicFigures> topics;
     QList<ServiceFigures> services;
     QList<Breakdown> breakdowns; // plant, shift, classification, department
     QList<CommentList> comments;
-    QList<Damage> damaged;
+    // Every publication of the survey up to this report; `published` when this report is a new
+    // one (the last).
+    std::vector<Release> releases;
+    bool published = false;
 };
 
 } // namespace sondix::results

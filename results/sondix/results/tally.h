@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -18,16 +19,24 @@ class Tally {
 public:
     explicit Tally(bool keepComments);
 
-    // One response. A row holding a value outside its question's range is recorded as damaged
-    // (each such value with the row's Id) and counts nowhere else.
+    // One response, first counted in publication `wave` (0: never yet published). A row holding a
+    // value outside its question's range is recorded as damaged (each such value with the row's
+    // Id) and counts nowhere else.
     void add(const QString& id, std::span<const int> answers, const QString& comment,
-             const QString& comment2);
+             const QString& comment2, int wave = 0);
 
     int responses() const { return responses_; }
     const QList<Damage>& damaged() const { return damaged_; }
 
-    // The figures under the rules. `headcounts` maps department values to staff numbers.
-    Report report(const Rules& rules, const QHash<int, int>& headcounts = {}) const;
+    // The figures under the rules, through the audit, given every earlier publication of the
+    // survey. `headcounts` maps department values to staff numbers.
+    Report report(const Rules& rules, const QHash<int, int>& headcounts = {},
+                  const std::vector<Release>& history = {}) const;
+
+    // The atoms the audit sees (for tests).
+    std::vector<Atom> atoms() const;
+    // Populations: everyone, then those who answered each topic.
+    int populations() const { return 1 + static_cast<int>(topics_.size()); }
 
 private:
     struct Dimension {
@@ -39,9 +48,16 @@ private:
         const survey::Page* page;
         QList<int> items; // indexes into scaleColumns_
     };
+    // The sums of one atom: [item][value 0..5], then [topic] respondents, then [service][0..2].
+    struct AtomSums {
+        Atom atom;
+        std::vector<long long> sums;
+    };
+    class Figures;
 
-    int cellIndex(int dimension, int group, int item) const;
-    Distribution groupTopic(int dimension, int group, int topic) const;
+    std::size_t topicOffset() const;
+    std::size_t serviceOffset() const;
+    std::size_t sumsSize() const;
 
     bool keepComments_;
     const survey::Questionnaire& questionnaire_;
@@ -60,23 +76,21 @@ private:
     QList<const survey::Question*> commentQuestions_;
 
     int responses_ = 0;
+    int damagedRows_ = 0;
     QList<Damage> damaged_;
-    QMap<QString, int> workstations_;
-    std::vector<std::array<int, 6>> scaleCounts_;    // [item][value 0..5]
-    std::vector<std::array<int, 3>> serviceCounts_;  // [service][value 0..2]
-    std::vector<int> topicRespondents_;              // [topic]
-    std::vector<std::vector<int>> groupRespondents_; // [dimension][group]
-    std::vector<std::array<int, 6>> groupCounts_;    // [dimension][group][item]
-    std::vector<int> groupTopicRespondents_;         // [dimension][group][topic]
-    std::vector<int> groupOffset_;                   // first group slot of each dimension
-    QList<QStringList> comments_;
-    QList<int> commentCounts_;
+    QHash<quint64, int> atomIndex_; // packed atom key -> index into atoms_
+    std::vector<AtomSums> atoms_;
+    QMap<QString, QMap<int, int>> workstations_;     // [workstation][wave]
+    QList<QList<std::pair<QString, int>>> comments_; // [question]: text, wave
+    QList<QMap<int, int>> commentCounts_;            // [question][wave]
 };
 
 // The part of an Id before its counter: "M12-" for "M12-345", the whole Id when it holds no "-".
 QString workstationOf(const QString& id);
 
-// A comment is empty when it holds only blanks or is the forwarded "Sin Comentarios".
-bool isEmptyComment(const QString& comment);
+// True for a comment that says nothing: empty, only punctuation, or one of the usual ways of
+// saying "no comment" ("Sin Comentarios", "N/A", "ninguno", "nada", "no"...), in any case and
+// with or without accents. Such a comment is neither counted nor listed. The one list of them.
+bool saysNothing(const QString& comment);
 
 } // namespace sondix::results

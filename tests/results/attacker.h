@@ -1,0 +1,42 @@
+#pragma once
+// A reader who knows every respondent's profile (groups, pages answered, when they arrived and
+// when they were first counted) and holds every figure ever published, and solves them exactly:
+// rational elimination over the atoms they can tell apart, then every set of fewer than the
+// minimum whose figure the published ones determine.
+#include "sondix/results/audit.h"
+
+#include <optional>
+#include <vector>
+
+namespace sondix::test {
+
+struct Person {
+    std::vector<int> groups; // value of each classification question
+    unsigned topics = 0;     // bit t: answered topic t
+    int arrival = 1;         // the report before which they had answered
+    int since = 1;           // figures with upTo >= since count them; 0: never counted
+    long long secret = 0;    // what the figures add up (e.g. favourable answers in one topic)
+};
+
+// One published figure: the sum of `secret` over the people of the population (0: everyone,
+// 1 + t: those who answered topic t) in the group (none: everyone) counted up to `upTo`.
+struct Figure {
+    int population = 0;
+    std::optional<results::GroupKey> group;
+    int upTo = 1;
+    long long value = 0;
+};
+
+// A set the reader worked out: its size, the figure they computed and the true one.
+struct Leak {
+    long long people;
+    long long value;
+    long long truth;
+};
+
+// Every set of 1..minGroup-1 people whose sum the figures determine (searched exhaustively over
+// unions of the classes the figures cannot split, up to a limit of candidate sets).
+std::vector<Leak> attack(const std::vector<Person>& people, const std::vector<Figure>& figures,
+                         int minGroup);
+
+} // namespace sondix::test
