@@ -1,0 +1,101 @@
+// The install of a kiosk workstation's station (sondix-puesto's work, without root): the
+// concentrator line as written to concentrador.ini, the lines refused, and a failed install that
+// leaves no station folder behind.
+#include "temp_env.h"
+
+#include <sondix/installer/station_install.h>
+#include <sondix/platform/database.h>
+#include <sondix/platform/error.h>
+#include <sondix/platform/files.h>
+#include <sondix/schema.h>
+#include <sondix/station.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace installer = sondix::installer;
+using sondix::test::TempDataHome;
+using sondix::test::writeFile;
+
+TEST(KioskStation, ConcentratorLineGetsTheSeparatorTheStationAppendsTo) {
+    const struct {
+        QString given;
+        QString line;
+    } cases[] = {
+        {QStringLiteral("/srv/encuestas"), QStringLiteral("/srv/encuestas/")},
+        {QStringLiteral("/srv/encuestas/"), QStringLiteral("/srv/encuestas/")},
+        {QStringLiteral("\\\\servidor\\encuestas"), QStringLiteral("\\\\servidor\\encuestas\\")},
+        {QStringLiteral("C:\\VEXA_Concentrador\\"), QStringLiteral("C:\\VEXA_Concentrador\\")},
+        {QStringLiteral("E:/encuestas"), QStringLiteral("E:/encuestas\\")},
+        {QStringLiteral("postgresql://estacion@db/sondix"),
+         QStringLiteral("postgresql://estacion@db/sondix")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(installer::concentratorRefusal(c.given), QString()) << c.given.toStdString();
+        EXPECT_EQ(installer::concentratorIniLine(c.given), c.line) << c.given.toStdString();
+    }
+}
+
+TEST(KioskStation, RefusesLinesThatCouldNeverForward) {
+    for (const QString& line : {QString(), QStringLiteral("   "), QStringLiteral("encuestas"),
+                                QStringLiteral(".\\encuestas\\"), QStringLiteral("/srv/a\n/srv/b"),
+                                QStringLiteral("postgresql://estacion:secreto@db/sondix"),
+                                QStringLiteral("postgres://estacion@db/sondix?password=x")})
+        EXPECT_FALSE(installer::concentratorRefusal(line).isEmpty()) << line.toStdString();
+}
+
+class KioskInstall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousDir_ = QDir::currentPath();
+        sondix::platform::createDatabase(kit_.filePath(sondix::kDatabaseFileName),
+                                         sondix::databasePassword(),
+                                         sondix::schema::freshDatabaseStatements());
+        ASSERT_TRUE(QDir::setCurrent(kit_.path()));
+    }
+    void TearDown() override { QDir::setCurrent(previousDir_); }
+
+    TempDataHome home_;
+    QTemporaryDir kit_;
+    QString previousDir_;
+};
+
+TEST_F(KioskInstall, WritesTheConcentratorAndTheKioskSettings) {
+    writeFile(kit_.filePath(sondix::kStationProgramName), "station stand-in");
+    installer::installKioskStation(QStringLiteral("7"), QStringLiteral("/srv/encuestas"));
+    const QString station = home_.stationFolder();
+    EXPECT_EQ(sondix::platform::readTextLines(sondix::kStationConcentratorFile).value(0),
+              QStringLiteral("/srv/encuestas/"));
+    const QStringList settings = sondix::platform::readTextLines(
+        sondix::kStationFolder + QLatin1Char('\\') + sondix::kStationSettingsName);
+    for (const char* line : {"[Estacion]", "Inactividad=120", "Aviso=30", "Escala=pantalla"})
+        EXPECT_TRUE(settings.contains(QString::fromLatin1(line))) << line;
+    EXPECT_TRUE(QFile::exists(station + QStringLiteral("/Sondix.exe")));
+}
+
+TEST_F(KioskInstall, AFailedCopyLeavesNoStationFolder) {
+    // The kit lacks its program: the copy fails after the folder and the database were made.
+    EXPECT_THROW(installer::installKioskStation(QStringLiteral("7"), QStringLiteral("/srv/x")),
+                 sondix::platform::Error);
+    EXPECT_FALSE(QFileInfo::exists(home_.stationFolder()));
+}
+
+TEST_F(KioskInstall, AnExistingStationIsRefusedAndLeftAsItIs) {
+    writeFile(kit_.filePath(sondix::kStationProgramName), "station stand-in");
+    writeFile(home_.stationFolder() + QStringLiteral("/DBEncuesta.mdb"), "rows of a station");
+    try {
+        installer::installKioskStation(QStringLiteral("8"), QStringLiteral("/srv/x"));
+        FAIL() << "an existing station was installed over";
+    } catch (const sondix::platform::IOError& e) {
+        EXPECT_EQ(e.code(), 183);
+    }
+    QFile kept(home_.stationFolder() + QStringLiteral("/DBEncuesta.mdb"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("rows of a station"));
+}
+
+} // namespace
