@@ -8,12 +8,12 @@
 //   sondix_bench_forwarding [rounds]
 #include "bench_support.h"
 
-#include "sondix/central/station_concentrator.h"
 #include "sondix/platform/database.h"
 #include "sondix/platform/paths.h"
 #include "sondix/schema.h"
 #include "sondix/station.h"
-#include "sondix/survey/station_save.h"
+#include "sondix/station/station_concentrator.h"
+#include "sondix/station/station_save.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,13 +43,13 @@ survey::Model respondent() {
 // One save in the station of `home`; its milliseconds. Exits on a failed forwarding.
 double oneSave(const QString& home) {
     qputenv("XDG_DATA_HOME", home.toLocal8Bit());
-    survey::StationSave save(
-        [](const QString& line) { return central::openStationConcentrator(line); });
+    station::StationSave save(
+        [](const QString& line) { return station::openStationConcentrator(line); });
     const survey::Model model = respondent();
     const std::int64_t t0 = bench::nowNanoseconds();
     const auto outcome = save.save(model, [](int, int) {});
     const double ms = double(bench::nowNanoseconds() - t0) / 1e6;
-    if (outcome.forwarding != survey::StationSave::Forwarding::Forwarded) {
+    if (outcome.forwarding != station::StationSave::Forwarding::Forwarded) {
         std::fprintf(stderr, "a save did not forward; the figures are not valid\n");
         std::exit(1);
     }

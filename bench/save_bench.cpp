@@ -4,7 +4,7 @@
 //
 //   sondix_bench_save [rounds]
 #include "bench_support.h"
-#include "frm_encuesta.h"
+#include "sondix/station/frm_encuesta.h"
 
 #include "sondix/platform/application.h"
 #include "sondix/station.h"
@@ -28,7 +28,7 @@ using namespace sondix;
 // the comments page. Returns the milliseconds of the click that saves.
 double oneSave(const QString& home) {
     qputenv("XDG_DATA_HOME", home.toLocal8Bit());
-    survey::TFrmEncuesta window;
+    station::TFrmEncuesta window;
     window.show();
     // The questionnaire pages follow the first paint of the title page.
     if (!QTest::qWaitFor([&] { return window.findChild<QFrame*>(QStringLiteral("P19_1")); })) {

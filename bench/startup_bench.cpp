@@ -7,7 +7,7 @@
 // builds its window exactly as Sondix.exe's main does, waits for the window's first paint, prints
 // the nanoseconds since t0 (taken by the driver just before the start) and exits.
 #include "bench_support.h"
-#include "frm_encuesta.h"
+#include "sondix/station/frm_encuesta.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -48,7 +48,7 @@ int probe(int argc, char** argv, const QString& kind, std::int64_t t0) {
     QApplication app(argc, argv);
     std::unique_ptr<QWidget> window;
     if (kind == QLatin1String("station")) {
-        window = std::make_unique<survey::TFrmEncuesta>();
+        window = std::make_unique<station::TFrmEncuesta>();
     } else {
         window = std::make_unique<QWidget>();
         window->resize(800, 600);

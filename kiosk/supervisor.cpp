@@ -1,7 +1,7 @@
 #include "sondix/kiosk/supervisor.h"
 
 #include "sondix/kiosk/station_processes.h"
-#include "sondix/survey/station_log.h"
+#include "sondix/station_log.h"
 
 #include <QDateTime>
 #include <QString>
@@ -32,8 +32,8 @@ QString local(const std::string& text) {
 }
 
 void log(const QString& what, const QString& cause) {
-    const QString line = survey::stationLogLine(QDateTime::currentDateTime(), what, cause);
-    survey::appendToStationLog(line);
+    const QString line = stationLogLine(QDateTime::currentDateTime(), what, cause);
+    appendToStationLog(line);
     std::fprintf(stderr, "sondix-kiosk: %s\n", line.toLocal8Bit().constData());
 }
 

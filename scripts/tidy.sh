@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs clang-tidy (checks in .clang-tidy) on the programs, their layers and tools: every source of
-# common/, platform/, survey/, installer/, kiosk/, central/, collect/, results/ and tools/ that the
-# build compiles, with the headers of those folders that they include; tests, benchmarks and fuzz
-# targets are left out. Two files at a time; fails on any finding.
+# common/, platform/, survey/, central/, collect/, results/, station/, installer/, kiosk/ and
+# tools/ that the build compiles, with the headers of those folders that they include; tests,
+# benchmarks and fuzz targets are left out. Two files at a time; fails on any finding.
 # Usage: scripts/tidy.sh <build dir>   (a configured build, e.g. build/ of the plain preset)
 set -euo pipefail
 [ $# -eq 1 ] || {
@@ -19,7 +19,7 @@ database="$build/compile_commands.json"
 # The source folder as the build names it, made a regular expression.
 root=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
 root=$(printf '%s' "$root" | sed 's/[][\.^$*+?(){}|]/\\&/g')
-layers="^$root/(common|platform|survey|installer|kiosk|central|collect|results|tools)/"
+layers="^$root/(common|platform|survey|central|collect|results|station|installer|kiosk|tools)/"
 mapfile -t sources < <(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$database" |
     grep -E "$layers" | sort -u)
 [ ${#sources[@]} -gt 0 ] || {

@@ -13,9 +13,9 @@
 // time-out, so a lock held past it can be tried in a test. Exit code: 0 stored (forwarded or
 // local), 1 the forwarding failed (the station would show its message), 3 an error before the
 // forwarding (printed), 2 usage.
-#include "sondix/central/station_concentrator.h"
+#include "sondix/station/station_concentrator.h"
+#include "sondix/station/station_save.h"
 #include "sondix/survey/model.h"
-#include "sondix/survey/station_save.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,6 +28,7 @@
 namespace {
 
 using namespace sondix::survey;
+using namespace sondix::station;
 
 // Every radio question answered; which option follows from the seed and the question's place.
 Model respondent(int seed, const QString& comment) {
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
     }
 
     try {
-        sondix::central::StationConcentratorOpener concentrators(timeout);
+        sondix::station::StationConcentratorOpener concentrators(timeout);
         StationSave save([&](const QString& line) { return concentrators.open(line); });
         const Model model = respondent(seed, comment);
         if (!cold)

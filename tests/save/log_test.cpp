@@ -3,7 +3,7 @@
 #include "temp_env.h"
 
 #include "sondix/platform/error.h"
-#include "sondix/survey/station_log.h"
+#include "sondix/station_log.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +19,7 @@ TEST(StationLogTest, LineHoldsTimeAndCauseWithSecretsBlanked) {
         QStringLiteral("database is locked (executing on /srv/kqz590/DBEncuesta.mdb)\r\n"
                        "valor: Buen ambiente, sala 4"),
         5, QStringLiteral("/srv/kqz590/DBEncuesta.mdb"));
-    const QString line = survey::forwardingFailureLine(
+    const QString line = forwardingFailureLine(
         when, cause, {QStringLiteral("kqz590"), QStringLiteral("Buen ambiente"), QString()});
     EXPECT_EQ(line, QStringLiteral("2026-12-15T11:40:02-06:00 No se pudo enviar al concentrador: "
                                    "database is locked (executing on /srv/***/DBEncuesta.mdb)  "
@@ -31,9 +31,9 @@ TEST(StationLogTest, RotatesPastItsLimitKeepingTheNewestLines) {
     ASSERT_TRUE(QDir().mkpath(home.stationFolder()));
     constexpr qint64 kLimit = 1000;
     for (int i = 0; i < 100; ++i)
-        survey::appendToStationLog(QStringLiteral("línea %1 ").arg(i, 3, 10, QLatin1Char('0')) +
-                                       QString(40, QLatin1Char('x')),
-                                   kLimit);
+        appendToStationLog(QStringLiteral("línea %1 ").arg(i, 3, 10, QLatin1Char('0')) +
+                               QString(40, QLatin1Char('x')),
+                           kLimit);
 
     QFile current(home.stationFolder() + QStringLiteral("/sondix.log"));
     QFile older(home.stationFolder() + QStringLiteral("/sondix.log.1"));

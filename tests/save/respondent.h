@@ -2,7 +2,7 @@
 // One respondent at a survey window: real clicks on the radio buttons and the next control,
 // real key presses in the comment boxes. Free of GoogleTest, so that the station helper
 // program can use it too.
-#include "frm_encuesta.h"
+#include "sondix/station/frm_encuesta.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,7 +18,7 @@ public:
     // The option place to click for a question (1-based, in its designed order).
     using Choice = std::function<int(const survey::Question&)>;
 
-    explicit Respondent(survey::TFrmEncuesta& window) : window_(window) {}
+    explicit Respondent(station::TFrmEncuesta& window) : window_(window) {}
 
     // The one visible page, or "" when not exactly one page is visible.
     QString visiblePage() const;
@@ -33,7 +33,7 @@ public:
     QString walkToComments(const Choice& choice = {});
 
 private:
-    survey::TFrmEncuesta& window_;
+    station::TFrmEncuesta& window_;
 };
 
 } // namespace sondix::test

@@ -46,10 +46,10 @@ void SaveTest::TearDown() {
     platform::setBoxRecorderForTests({});
 }
 
-survey::TFrmEncuesta& SaveTest::startStation() {
+station::TFrmEncuesta& SaveTest::startStation() {
     respondent_.reset();
     window_.reset();
-    window_ = std::make_unique<survey::TFrmEncuesta>();
+    window_ = std::make_unique<station::TFrmEncuesta>();
     window_->show();
     // The questionnaire pages follow the first paint of the title page.
     EXPECT_TRUE(

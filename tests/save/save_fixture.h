@@ -2,8 +2,8 @@
 // A station over a fresh station database in a temporary data home, a concentrator on a share,
 // the boxes recorded instead of shown, and both database files read back with the sqlite3
 // command-line tool, independently of the code under test.
-#include "frm_encuesta.h"
 #include "respondent.h"
+#include "sondix/station/frm_encuesta.h"
 #include "sqlite_tool.h"
 #include "temp_env.h"
 
@@ -38,8 +38,8 @@ protected:
 
     // A new station "process": a window over the station database. The previous one is
     // closed first, as the relaunch does.
-    survey::TFrmEncuesta& startStation();
-    survey::TFrmEncuesta& window() { return *window_; }
+    station::TFrmEncuesta& startStation();
+    station::TFrmEncuesta& window() { return *window_; }
     Respondent& respondent() { return *respondent_; }
     template <class T = QWidget> T* find(const QString& name) {
         T* widget = window_->findChild<T*>(name);
@@ -85,7 +85,7 @@ protected:
     QList<Box> boxes_;
 
 private:
-    std::unique_ptr<survey::TFrmEncuesta> window_;
+    std::unique_ptr<station::TFrmEncuesta> window_;
     std::unique_ptr<Respondent> respondent_;
 };
 

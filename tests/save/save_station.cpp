@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
             std::cerr << kind.toStdString() << ": " << text.toStdString() << std::endl;
         });
     try {
-        sondix::survey::TFrmEncuesta window;
+        sondix::station::TFrmEncuesta window;
         window.show();
         // The questionnaire pages follow the first paint of the title page.
         if (!QTest::qWaitFor([&] { return window.findChild<QFrame*>(QStringLiteral("P19_1")); }))

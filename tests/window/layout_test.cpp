@@ -1,7 +1,7 @@
 // The window as designed: its settings, the fixed controls in place, every page built from the
 // questionnaire where its layout says, nothing clipped; and no window without the database.
+#include "sondix/station/station_fonts.h"
 #include "station_fixture.h"
-#include "station_fonts.h"
 
 #include "sondix/platform/database.h"
 #include "sondix/platform/error.h"
@@ -22,7 +22,7 @@ namespace {
 using LayoutTest = StationTest;
 
 TEST_F(LayoutTest, WindowSettings) {
-    survey::TFrmEncuesta& w = window();
+    station::TFrmEncuesta& w = window();
     EXPECT_EQ(w.objectName(), "FrmEncuesta");
     EXPECT_EQ(w.windowTitle(), "FrmEncuesta");
     EXPECT_TRUE(w.windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -30,7 +30,7 @@ TEST_F(LayoutTest, WindowSettings) {
     EXPECT_EQ(w.maximumSize(), QSize(800, 600));
     EXPECT_EQ(w.geometry().center(), QGuiApplication::primaryScreen()->geometry().center());
     EXPECT_EQ(w.font().pixelSize(), 11);
-    EXPECT_EQ(w.font().family(), survey::stationFontFamily());
+    EXPECT_EQ(w.font().family(), station::stationFontFamily());
     EXPECT_FALSE(w.windowIcon().isNull());
     EXPECT_EQ(find("Image2")->cursor().shape(), Qt::PointingHandCursor);
     auto* gauge = find<QProgressBar>("Pb");
@@ -171,7 +171,7 @@ TEST_P(NoDatabaseTest, WindowCreationFails) {
     if (GetParam() == Broken::OtherPassword)
         platform::createDatabase(kStationDatabasePath, QStringLiteral("abc123"),
                                  schema::freshDatabaseStatements());
-    EXPECT_THROW(survey::TFrmEncuesta window, platform::Error);
+    EXPECT_THROW(station::TFrmEncuesta window, platform::Error);
 }
 
 INSTANTIATE_TEST_SUITE_P(Station, NoDatabaseTest,

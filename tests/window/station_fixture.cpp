@@ -35,7 +35,7 @@ void StationTest::SetUp() {
             boxes_.append({kind, title, text});
         });
     ASSERT_NO_FATAL_FAILURE(makeStationDatabase(home_));
-    window_ = std::make_unique<survey::TFrmEncuesta>();
+    window_ = std::make_unique<station::TFrmEncuesta>();
     window_->show();
     // The questionnaire pages follow the first paint of the title page.
     ASSERT_TRUE(

@@ -1,7 +1,7 @@
 #pragma once
 // A survey window over a fresh station database in a temporary data home, with the boxes
 // recorded instead of shown, and the steps a respondent takes.
-#include "frm_encuesta.h"
+#include "sondix/station/frm_encuesta.h"
 #include "temp_env.h"
 
 #include <QFrame>
@@ -37,7 +37,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    survey::TFrmEncuesta& window() { return *window_; }
+    station::TFrmEncuesta& window() { return *window_; }
     const survey::Model& model() { return window_->model(); }
 
     template <class T = QWidget> T* find(const QString& name) {
@@ -64,7 +64,7 @@ protected:
     QList<Box> boxes_;
 
 private:
-    std::unique_ptr<survey::TFrmEncuesta> window_;
+    std::unique_ptr<station::TFrmEncuesta> window_;
 };
 
 } // namespace sondix::test

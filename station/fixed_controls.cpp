@@ -1,14 +1,14 @@
 // The window itself and the controls that do not come from the questionnaire: the background
 // pictures, the next control, the title page, the saving page and the thanks page.
-#include "click_area.h"
-#include "frm_encuesta.h"
-#include "station_fonts.h"
+#include "sondix/station/click_area.h"
+#include "sondix/station/frm_encuesta.h"
+#include "sondix/station/station_fonts.h"
 
-#include "sondix/central/station_concentrator.h"
 #include "sondix/platform/application.h"
 #include "sondix/platform/error.h"
 #include "sondix/platform/shell.h"
 #include "sondix/station.h"
+#include "sondix/station/station_concentrator.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -21,7 +21,7 @@
 #include <QScreen>
 #include <QTimer>
 
-namespace sondix::survey {
+namespace sondix::station {
 
 namespace {
 
@@ -180,4 +180,4 @@ void TFrmEncuesta::BitBtn1Click() {
     QCoreApplication::quit();
 }
 
-} // namespace sondix::survey
+} // namespace sondix::station

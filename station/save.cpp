@@ -1,6 +1,6 @@
 // The save as the window runs it: the saving page and its gauge stay on screen while the
-// station's save (survey/station_save) stores and forwards the response on a thread of its own.
-#include "frm_encuesta.h"
+// station's save (station_save) stores and forwards the response on a thread of its own.
+#include "sondix/station/frm_encuesta.h"
 
 #include "sondix/platform/application.h"
 
@@ -10,7 +10,7 @@
 #include <exception>
 #include <thread>
 
-namespace sondix::survey {
+namespace sondix::station {
 
 void TFrmEncuesta::GuardarDatos() {
     // The database work runs off the window's thread, so the window keeps painting the saving
@@ -52,4 +52,4 @@ void TFrmEncuesta::GuardarDatos() {
     }
 }
 
-} // namespace sondix::survey
+} // namespace sondix::station

@@ -1,4 +1,4 @@
-#include "sondix/survey/station_log.h"
+#include "sondix/station_log.h"
 
 #include "sondix/platform/error.h"
 #include "sondix/platform/paths.h"
@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <utility>
 
-namespace sondix::survey {
+namespace sondix {
 
 namespace {
 
@@ -62,4 +62,4 @@ QString forwardingFailureLine(const QDateTime& when, const std::exception& cause
                           secrets);
 }
 
-} // namespace sondix::survey
+} // namespace sondix

@@ -1,4 +1,4 @@
-#include "sondix/central/station_concentrator.h"
+#include "sondix/station/station_concentrator.h"
 
 #include "sondix/central/concentrator_opener.h"
 #include "sondix/central/server.h"
@@ -15,7 +15,7 @@
 #include <thread>
 #include <utility>
 
-namespace sondix::central {
+namespace sondix::station {
 
 namespace {
 
@@ -35,9 +35,9 @@ void refuseUnsafeFolder(const QString& folder) {
 
 std::unique_ptr<survey::Concentrator> openStationConcentrator(const QString& concentratorLine,
                                                               int timeoutSeconds) {
-    if (!isServerUri(concentratorLine))
+    if (!central::isServerUri(concentratorLine))
         refuseUnsafeFolder(concentratorLine);
-    return openConcentrator(concentratorLine, timeoutSeconds);
+    return central::openConcentrator(concentratorLine, timeoutSeconds);
 }
 
 // A connection made ahead, shared by the thread that makes it and the opener, so that either may
@@ -67,7 +67,7 @@ void StationConcentratorOpener::openAhead() {
     } catch (const platform::Error&) {
         return; // the save reads the file again and reports what is wrong with it
     }
-    if (!isServerUri(line))
+    if (!central::isServerUri(line))
         return;
     auto ahead = std::make_shared<Attempt>();
     ahead->line = line;
@@ -114,4 +114,4 @@ StationConcentratorOpener::open(const QString& concentratorLine) {
     return openStationConcentrator(concentratorLine, timeoutSeconds_);
 }
 
-} // namespace sondix::central
+} // namespace sondix::station

@@ -1,7 +1,7 @@
 // The questionnaire pages, built from the questionnaire: every title, label, face, row panel,
 // group box, radio button and comment box stands where the questionnaire's layout says.
-#include "frm_encuesta.h"
-#include "station_fonts.h"
+#include "sondix/station/frm_encuesta.h"
+#include "sondix/station/station_fonts.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -11,7 +11,15 @@
 #include <QRadioButton>
 #include <algorithm>
 
-namespace sondix::survey {
+namespace sondix::station {
+
+using survey::Option;
+using survey::Page;
+using survey::PageKind;
+using survey::Paragraph;
+using survey::Question;
+using survey::Scale;
+using survey::ScaleLayout;
 
 namespace {
 
@@ -282,4 +290,4 @@ void TFrmEncuesta::addRadioQuestion(QFrame* box, const Question& question,
     });
 }
 
-} // namespace sondix::survey
+} // namespace sondix::station

@@ -5,7 +5,7 @@
 // is one.
 #include <QWidget>
 
-namespace sondix::survey {
+namespace sondix::station {
 
 class ClickArea : public QWidget {
     Q_OBJECT
@@ -25,4 +25,4 @@ private:
     bool pressed_ = false;
 };
 
-} // namespace sondix::survey
+} // namespace sondix::station

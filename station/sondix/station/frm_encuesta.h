@@ -2,9 +2,9 @@
 // FrmEncuesta: the station's one window. It shows the questionnaire one page at a time, walks the
 // respondent through it with the next control (Image2), stores the response and, on "Salir",
 // starts a fresh copy of the program for the next respondent.
-#include "sondix/central/station_concentrator.h"
+#include "sondix/station/station_concentrator.h"
+#include "sondix/station/station_save.h"
 #include "sondix/survey/model.h"
-#include "sondix/survey/station_save.h"
 
 #include <QHash>
 #include <QPixmap>
@@ -22,7 +22,7 @@ class QProgressBar;
 class QRadioButton;
 class QPushButton;
 
-namespace sondix::survey {
+namespace sondix::station {
 
 class ClickArea;
 
@@ -36,7 +36,7 @@ public:
     ~TFrmEncuesta() override;
 
     // One respondent's selections and comments.
-    const Model& model() const { return model_; }
+    const survey::Model& model() const { return model_; }
 
     // Event handlers.
     void FormCreate();
@@ -62,15 +62,16 @@ private:
     void completeDesign();
     bool designComplete_ = false;
     QFrame* createPage(const QString& name, const QSize& size);
-    void fillInformationPage(QFrame* panel, const Page& page);
-    void fillClassificationPage(QFrame* panel, const Page& page);
-    void fillScalePage(QFrame* panel, const Page& page);
-    void fillServicePage(QFrame* panel, const Page& page);
-    void fillCommentsPage(QFrame* panel, const Page& page);
-    void addScaleHeader(QFrame* panel, const Page& page);
+    void fillInformationPage(QFrame* panel, const survey::Page& page);
+    void fillClassificationPage(QFrame* panel, const survey::Page& page);
+    void fillScalePage(QFrame* panel, const survey::Page& page);
+    void fillServicePage(QFrame* panel, const survey::Page& page);
+    void fillCommentsPage(QFrame* panel, const survey::Page& page);
+    void addScaleHeader(QFrame* panel, const survey::Page& page);
     const QPixmap& facePicture(int number);
-    using ButtonGeometry = std::function<QRect(const Option&, const QRadioButton&)>;
-    void addRadioQuestion(QFrame* box, const Question& question, const ButtonGeometry& geometry);
+    using ButtonGeometry = std::function<QRect(const survey::Option&, const QRadioButton&)>;
+    void addRadioQuestion(QFrame* box, const survey::Question& question,
+                          const ButtonGeometry& geometry);
 
     // sequence.cpp: the page convention, the answered flags and the walk.
     void showPage(QFrame* page);
@@ -124,16 +125,16 @@ private:
 
     // The concentrator, connected ahead when it is a server, and the save, with the station
     // database it opens while the window is created.
-    central::StationConcentratorOpener concentrators_;
+    StationConcentratorOpener concentrators_;
     std::unique_ptr<StationSave> save_;
 
     // The five faces of the scale headers by number, decoded once for all pages.
     std::array<QPixmap, 6> faces_;
 
-    Model model_;
+    survey::Model model_;
     // The answered flag of every radio question, by key: false until one of its options is
     // selected, never false again.
     QHash<QString, bool> answered_;
 };
 
-} // namespace sondix::survey
+} // namespace sondix::station

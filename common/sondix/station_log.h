@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <exception>
 
-namespace sondix::survey {
+namespace sondix {
 
 // Above this size the log moves aside to sondix.log.1 (replacing the older one) before the next
 // line is written, so a station keeps at most about twice this much.
@@ -33,4 +33,4 @@ QString stationLogLine(const QDateTime& when, const QString& what, QString cause
 QString forwardingFailureLine(const QDateTime& when, const std::exception& cause,
                               const QStringList& secrets);
 
-} // namespace sondix::survey
+} // namespace sondix

@@ -1,8 +1,8 @@
-#include "click_area.h"
+#include "sondix/station/click_area.h"
 
 #include <QMouseEvent>
 
-namespace sondix::survey {
+namespace sondix::station {
 
 ClickArea::ClickArea(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_NoSystemBackground);
@@ -28,4 +28,4 @@ void ClickArea::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
 }
 
-} // namespace sondix::survey
+} // namespace sondix::station

@@ -1,4 +1,4 @@
-#include "station_fonts.h"
+#include "sondix/station/station_fonts.h"
 
 #include "sondix/platform/fonts.h"
 
@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace sondix::survey {
+namespace sondix::station {
 
 QString stationFontFamily() {
     return platform::windowFontFamily();
@@ -26,9 +26,9 @@ int pointsToPixels(int points) {
     return (points * 96 + 36) / 72;
 }
 
-} // namespace sondix::survey
+} // namespace sondix::station
 
-namespace sondix::survey {
+namespace sondix::station {
 
 namespace {
 
@@ -69,4 +69,4 @@ void keepAccentsVisible(QLabel* label) {
     label->setGeometry(label->x(), label->y() - rise, label->width(), label->height() + rise);
 }
 
-} // namespace sondix::survey
+} // namespace sondix::station

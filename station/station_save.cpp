@@ -1,4 +1,4 @@
-#include "sondix/survey/station_save.h"
+#include "sondix/station/station_save.h"
 
 #include "sondix/connection_strings.h"
 #include "sondix/platform/error.h"
@@ -7,11 +7,17 @@
 #include "sondix/platform/transaction.h"
 #include "sondix/schema.h"
 #include "sondix/station.h"
+#include "sondix/station_log.h"
 #include "sondix/survey/encoding.h"
 #include "sondix/survey/response.h"
-#include "sondix/survey/station_log.h"
 
-namespace sondix::survey {
+namespace sondix::station {
+
+using survey::Concentrator;
+using survey::forwardedForm;
+using survey::Model;
+using survey::Response;
+using survey::RowWriter;
 
 namespace {
 
@@ -185,4 +191,4 @@ void StationSave::noteForwarded(const Backlog& backlog) {
     }
 }
 
-} // namespace sondix::survey
+} // namespace sondix::station

@@ -1,7 +1,7 @@
 // The page sequence: the page convention, the answered flags and the next control's click. The
 // visible page is the sequence's whole state; there is no page index of its own.
-#include "click_area.h"
-#include "frm_encuesta.h"
+#include "sondix/station/click_area.h"
+#include "sondix/station/frm_encuesta.h"
 
 #include "sondix/platform/application.h"
 
@@ -10,7 +10,11 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
-namespace sondix::survey {
+namespace sondix::station {
+
+using survey::Page;
+using survey::Question;
+using survey::QuestionKind;
 
 namespace {
 
@@ -114,4 +118,4 @@ void TFrmEncuesta::closeQuestionnaire() {
     p20->show();
 }
 
-} // namespace sondix::survey
+} // namespace sondix::station

@@ -6,7 +6,7 @@
 #include <QString>
 #include <memory>
 
-namespace sondix::central {
+namespace sondix::station {
 
 // What line 1 of the station's concentrador.ini names, opened as openConcentrator opens it. A
 // folder that names no place of its own (empty, blank, relative: it would be looked for in the
@@ -50,4 +50,4 @@ private:
     std::shared_ptr<Attempt> ahead_;
 };
 
-} // namespace sondix::central
+} // namespace sondix::station

@@ -5,7 +5,7 @@
 #include <QFont>
 #include <QString>
 
-namespace sondix::survey {
+namespace sondix::station {
 
 QString stationFontFamily();
 
@@ -15,15 +15,15 @@ QFont stationFont(int pixelSize, bool bold = false);
 // Points at 96 pixels per inch to pixels.
 int pointsToPixels(int points);
 
-} // namespace sondix::survey
+} // namespace sondix::station
 
 class QLabel;
 
-namespace sondix::survey {
+namespace sondix::station {
 
 // Some faces (the Tahoma that comes with the system among them) put their ascent at the height
 // of the capitals, so the accent of a capital ("Ñ", "Ó") rises above the label's top and would be
 // cut off. This extends a placed label upwards by that much; its text stays where it was.
 void keepAccentsVisible(QLabel* label);
 
-} // namespace sondix::survey
+} // namespace sondix::station

@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-namespace sondix::survey {
+namespace sondix::station {
 
 class StationSave {
 public:
@@ -34,7 +34,7 @@ public:
     // Opens the concentrator that line 1 of concentrador.ini names; throws platform::Error when
     // it cannot. The one place where the kind of concentrator is chosen.
     using ConcentratorOpener =
-        std::function<std::unique_ptr<Concentrator>(const QString& concentratorLine)>;
+        std::function<std::unique_ptr<survey::Concentrator>(const QString& concentratorLine)>;
 
     // Opens the station database; throws the platform's error when it cannot be opened.
     explicit StationSave(ConcentratorOpener openConcentrator);
@@ -51,7 +51,7 @@ public:
     // oldest first; the concentrator adds only what it does not hold. Only then does the station
     // note how far its rows have arrived, so a failure or a crash anywhere in between sends them
     // again next time, and the concentrator's check keeps them from arriving twice.
-    Outcome save(const Model& model, const Progress& progress);
+    Outcome save(const survey::Model& model, const Progress& progress);
 
 private:
     struct Backlog;
@@ -64,4 +64,4 @@ private:
     platform::Query counter_;   // select * from tbl_app_Consecutivo
 };
 
-} // namespace sondix::survey
+} // namespace sondix::station

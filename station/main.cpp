@@ -1,5 +1,5 @@
 // Sondix.exe, the survey station: one window, one respondent per process.
-#include "frm_encuesta.h"
+#include "sondix/station/frm_encuesta.h"
 
 #include "sondix/platform/application.h"
 
@@ -9,9 +9,9 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    std::unique_ptr<sondix::survey::TFrmEncuesta> window;
+    std::unique_ptr<sondix::station::TFrmEncuesta> window;
     try {
-        window = std::make_unique<sondix::survey::TFrmEncuesta>();
+        window = std::make_unique<sondix::station::TFrmEncuesta>();
     } catch (const std::exception& e) {
         sondix::platform::showFatalErrorBox(QString::fromUtf8(e.what()));
         return 1;
