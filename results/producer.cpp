@@ -2,6 +2,7 @@
 
 #include "sondix/platform/error.h"
 #include "sondix/results/exports.h"
+#include "sondix/results/figures_file.h"
 #include "sondix/results/html_report.h"
 #include "sondix/results/pending_file.h"
 #include "sondix/results/sources.h"
@@ -97,12 +98,14 @@ Outcome produce(const Request& request, const QDateTime& generated) {
         request.staffList.isEmpty() ? QHash<int, int>{} : readStaffList(request.staffList);
 
     // Every output is opened beside its target before any source is read.
-    std::unique_ptr<FileOutput> html, csvFile, codebook;
+    std::unique_ptr<FileOutput> html, figures, csvFile, codebook;
     std::unique_ptr<PendingFile> xlsxFile;
     std::unique_ptr<CsvWriter> csv;
     std::unique_ptr<XlsxWriter> xlsx;
     if (!request.html.isEmpty())
         html = std::make_unique<FileOutput>(request.html);
+    if (!request.figures.isEmpty())
+        figures = std::make_unique<FileOutput>(request.figures);
     if (!request.codebook.isEmpty())
         codebook = std::make_unique<FileOutput>(request.codebook);
     if (!request.csv.isEmpty()) {
@@ -137,13 +140,17 @@ Outcome produce(const Request& request, const QDateTime& generated) {
     const Report report = tally.report(request.rules, headcounts);
     outcome.responses = report.responses;
     outcome.damaged = tally.damaged();
-    if (html) {
-        const QByteArray page = htmlReport(report, generated);
-        if (html->file.write(page) != page.size())
-            throw platform::Error(
-                QStringLiteral("Cannot write %1: %2").arg(request.html, html->file.errorString()));
-        html->close();
-    }
+    // The page and the figures file from the one report.
+    const auto write = [](FileOutput& output, const QByteArray& bytes) {
+        if (output.file.write(bytes) != bytes.size())
+            throw platform::Error(QStringLiteral("Cannot write %1: %2")
+                                      .arg(output.pending.target(), output.file.errorString()));
+        output.close();
+    };
+    if (html)
+        write(*html, htmlReport(report, generated));
+    if (figures)
+        write(*figures, figuresFile(report));
     if (codebook) {
         writeCodebook(codebook->file);
         codebook->close();
@@ -157,7 +164,7 @@ Outcome produce(const Request& request, const QDateTime& generated) {
 
     // Everything is written: only now does any target change, all of them or none.
     std::vector<PendingFile*> written;
-    for (FileOutput* output : {html.get(), codebook.get(), csvFile.get()}) {
+    for (FileOutput* output : {html.get(), figures.get(), codebook.get(), csvFile.get()}) {
         if (output)
             written.push_back(&output->pending);
     }

@@ -3,12 +3,16 @@
 #include "respondents.h"
 #include "sondix/connection_strings.h"
 #include "sondix/platform/database.h"
+#include "sondix/results/format.h"
 #include "sondix/schema.h"
 #include "sondix/survey/response.h"
 #include "temp_env.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <memory>
@@ -212,6 +216,101 @@ TEST_F(ReportCommand, UsageErrorsAndTheHelpSayingTheExportsAreNotAnonymised) {
     EXPECT_EQ(low.exitCode, 2);
     EXPECT_TRUE(low.err.contains(QStringLiteral("below 3"))) << low.err.toStdString();
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("r.html"))));
+}
+
+} // namespace
+} // namespace sondix::test
+
+namespace sondix::test {
+namespace {
+
+// The text of the page's element with the id, up to the end of its block.
+QString block(const QString& page, const QString& id, const QString& end) {
+    const qsizetype from = page.indexOf(QStringLiteral("id=\"%1\"").arg(id));
+    if (from < 0)
+        return {};
+    return page.mid(from, page.indexOf(end, from) - from);
+}
+
+QString percent(qint64 count, qint64 base) {
+    return QString::number((200 * count + base) / (2 * base)) + QStringLiteral("\u00a0%");
+}
+
+TEST_F(ReportCommand, TheFiguresFileHoldsWhatThePageShows) {
+    writeDatabase(path(QStringLiteral("DBEncuesta.mdb")), randomRows(150, 5));
+    const Finished run = report({QStringLiteral("--html"), path(QStringLiteral("r.html")),
+                                 QStringLiteral("--cifras"), path(QStringLiteral("r.json")),
+                                 QStringLiteral("--min-grupo"), QStringLiteral("6"), home.path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString page = QString::fromUtf8(contents(path(QStringLiteral("r.html"))));
+    const QJsonObject root =
+        QJsonDocument::fromJson(contents(path(QStringLiteral("r.json")))).object();
+    EXPECT_EQ(root.value(QStringLiteral("minimo")).toInt(), 6);
+    EXPECT_EQ(root.value(QStringLiteral("respuestas")).toInt(), 150);
+    int shown = 0, hidden = 0;
+    for (const QJsonValue& value : root.value(QStringLiteral("grupos")).toArray()) {
+        const QJsonObject group = value.toObject();
+        const QJsonObject filter = group.value(QStringLiteral("filtro")).toObject();
+        const QJsonObject figures = group.value(QStringLiteral("cifras")).toObject();
+        if (filter.isEmpty()) {
+            EXPECT_EQ(group.value(QStringLiteral("personas")).toInt(), 150);
+            // Everyone: each question's and topic's base and favourable share as on the page.
+            for (auto it = figures.begin(); it != figures.end(); ++it) {
+                const QJsonObject f = it.value().toObject();
+                const bool topic = it.key().startsWith(QLatin1Char('p'));
+                const QString text =
+                    topic
+                        ? block(page, QStringLiteral("tema-") + it.key(), QStringLiteral("</div>"))
+                        : block(page, QStringLiteral("q-") + it.key(), QStringLiteral("</div>"));
+                if (!f.contains(QStringLiteral("favorable")) || text.isEmpty())
+                    continue; // services and comments
+                if (f.value(QStringLiteral("n")).isNull()) {
+                    ++hidden;
+                    EXPECT_TRUE(text.contains(QStringLiteral("reservado")))
+                        << it.key().toStdString();
+                    continue;
+                }
+                ++shown;
+                const qint64 n = f.value(QStringLiteral("n")).toInteger();
+                const qint64 favourable = f.value(QStringLiteral("favorable")).toInteger();
+                EXPECT_TRUE(
+                    text.contains(topic ? results::countText(n) + QStringLiteral(" respuestas")
+                                        : QStringLiteral("n = ") + results::countText(n)))
+                    << it.key().toStdString();
+                EXPECT_TRUE(text.contains(QStringLiteral("favorable <b>") + percent(favourable, n)))
+                    << it.key().toStdString();
+            }
+            continue;
+        }
+        if (filter.contains(QStringLiteral("Estacion")))
+            continue;
+        // A group: its count in the participation table, its topics in the heat map.
+        const QString key = filter.keys().front();
+        const QString table =
+            block(page, QStringLiteral("part-") + key, QStringLiteral("</table>"));
+        const QJsonValue people = group.value(QStringLiteral("personas"));
+        if (!people.isNull()) {
+            EXPECT_TRUE(table.contains(
+                QStringLiteral("<td class=\"n\">%1</td>").arg(results::countText(people.toInt()))))
+                << key.toStdString() << " " << people.toInt();
+        }
+        const QString map = block(page, QStringLiteral("grupo-") + key, QStringLiteral("</svg>"));
+        for (auto it = figures.begin(); it != figures.end(); ++it) {
+            const QJsonObject f = it.value().toObject();
+            if (f.value(QStringLiteral("n")).isNull()) {
+                ++hidden;
+                continue;
+            }
+            ++shown;
+            EXPECT_TRUE(
+                map.contains(QStringLiteral(">%1</text>")
+                                 .arg(percent(f.value(QStringLiteral("favorable")).toInteger(),
+                                              f.value(QStringLiteral("n")).toInteger()))))
+                << key.toStdString() << " " << it.key().toStdString();
+        }
+    }
+    EXPECT_GT(shown, 50);
+    EXPECT_GT(hidden, 0);
 }
 
 } // namespace

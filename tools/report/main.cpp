@@ -42,6 +42,8 @@ int main(int argc, char** argv) {
             parser.addOption({QString::fromLatin1(name), QString::fromUtf8(help)});
     };
     option("html", "Write the report (self-contained HTML) to FILE.", "FILE");
+    option("cifras", "Write every figure the report shows as JSON to FILE (anonymised like it).",
+           "FILE");
     option("csv", "Write every response as CSV to FILE (not anonymised).", "FILE");
     option("etiquetas", "Write option labels instead of codes in --csv and --xlsx.");
     option("libro", "Write the codebook as CSV to FILE.", "FILE");
@@ -59,6 +61,7 @@ int main(int argc, char** argv) {
     try {
         request.sources = parser.positionalArguments();
         request.html = parser.value(QStringLiteral("html"));
+        request.figures = parser.value(QStringLiteral("cifras"));
         request.csv = parser.value(QStringLiteral("csv"));
         request.codebook = parser.value(QStringLiteral("libro"));
         request.xlsx = parser.value(QStringLiteral("xlsx"));
@@ -71,10 +74,10 @@ int main(int argc, char** argv) {
         request.lockWaitSeconds = commandLine.waitSeconds(request.lockWaitSeconds);
         if (request.sources.isEmpty())
             throw std::invalid_argument("name at least one SOURCE");
-        if (request.html.isEmpty() && request.csv.isEmpty() && request.codebook.isEmpty() &&
-            request.xlsx.isEmpty())
+        if (request.html.isEmpty() && request.figures.isEmpty() && request.csv.isEmpty() &&
+            request.codebook.isEmpty() && request.xlsx.isEmpty())
             throw std::invalid_argument(
-                "name at least one output: --html, --csv, --libro or --xlsx");
+                "name at least one output: --html, --cifras, --csv, --libro or --xlsx");
     } catch (const std::invalid_argument& e) {
         return commandLine.usageError(QString::fromUtf8(e.what()));
     }

@@ -12,6 +12,7 @@ namespace sondix::results {
 struct Request {
     QStringList sources;
     QString html;      // the report
+    QString figures;   // the report's figures as JSON
     QString csv;       // raw rows (not anonymised)
     QString codebook;  // the codebook as CSV
     QString xlsx;      // raw rows, codebook and summary (not anonymised)

@@ -1,0 +1,98 @@
+#include "sondix/results/figures_file.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace sondix::results {
+
+namespace {
+
+QJsonValue number(const std::optional<int>& value) {
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonObject agreement(const std::optional<Distribution>& d, bool retained) {
+    QJsonObject figure;
+    long long sum = 0;
+    if (d) {
+        for (std::size_t v = 0; v < d->counts.size(); ++v)
+            sum += static_cast<long long>(v + 1) * d->counts[v];
+    }
+    figure.insert(QStringLiteral("n"), d ? QJsonValue(d->base()) : QJsonValue());
+    figure.insert(QStringLiteral("desfavorable"), d ? QJsonValue(d->unfavourable()) : QJsonValue());
+    figure.insert(QStringLiteral("neutral"), d ? QJsonValue(d->neutral()) : QJsonValue());
+    figure.insert(QStringLiteral("favorable"), d ? QJsonValue(d->favourable()) : QJsonValue());
+    figure.insert(QStringLiteral("suma"), d ? QJsonValue(static_cast<qint64>(sum)) : QJsonValue());
+    if (retained && d)
+        figure.insert(QStringLiteral("retenida"), true);
+    return figure;
+}
+
+QJsonObject group(const QJsonObject& filter, const QJsonValue& people, const QJsonObject& figures,
+                  bool retained) {
+    QJsonObject g{{QStringLiteral("filtro"), filter},
+                  {QStringLiteral("personas"), people},
+                  {QStringLiteral("cifras"), figures}};
+    if (retained && !people.isNull())
+        g.insert(QStringLiteral("retenida"), true);
+    return g;
+}
+
+} // namespace
+
+QByteArray figuresFile(const Report& report) {
+    QJsonArray groups;
+    if (report.anyShown) {
+        QJsonObject everyone;
+        bool retained = false;
+        for (const TopicFigures& topic : report.topics) {
+            everyone.insert(topic.page->name, agreement(topic.figures, topic.retained));
+            for (const QuestionFigures& question : topic.questions)
+                everyone.insert(question.question->key,
+                                agreement(question.figures, topic.retained));
+            retained = retained || topic.retained;
+        }
+        for (const ServiceFigures& service : report.services) {
+            const auto& f = service.figures;
+            QJsonObject figure{
+                {QStringLiteral("n"), f ? QJsonValue(f->base()) : QJsonValue()},
+                {QStringLiteral("adecuado"), f ? QJsonValue(f->adequate) : QJsonValue()},
+                {QStringLiteral("no_aplica"), f ? QJsonValue(f->notApplicable) : QJsonValue()}};
+            if (f && report.waiting > 0)
+                figure.insert(QStringLiteral("retenida"), true);
+            everyone.insert(service.question->key, figure);
+        }
+        for (const CommentList& list : report.comments)
+            everyone.insert(list.question->key,
+                            QJsonObject{{QStringLiteral("n"), number(list.count)}});
+        groups.append(group({}, report.responses, everyone, report.waiting > 0));
+
+        for (const Workstation& station : report.workstations)
+            groups.append(group({{QStringLiteral("Estacion"), station.name}},
+                                number(station.respondents), {}, report.waiting > 0));
+        for (const Breakdown& breakdown : report.breakdowns) {
+            for (qsizetype g = 0; g < breakdown.groups.size(); ++g) {
+                const Group& shownGroup = breakdown.groups[g];
+                if (!shownGroup.anyone())
+                    continue;
+                QJsonObject figures;
+                for (qsizetype t = 0; t < report.topics.size(); ++t) {
+                    const Cell& cell = breakdown.cells[t][g];
+                    if (cell.suppression == Suppression::Shown && !cell.figures)
+                        continue; // nobody of the group answered the topic
+                    figures.insert(report.topics[t].page->name,
+                                   agreement(cell.figures, cell.retained));
+                }
+                groups.append(group({{breakdown.dimension->key, shownGroup.value}},
+                                    number(shownGroup.respondents), figures, shownGroup.retained));
+            }
+        }
+    }
+    const QJsonObject root{{QStringLiteral("minimo"), report.rules.minGroup},
+                           {QStringLiteral("respuestas"), report.responses},
+                           {QStringLiteral("grupos"), groups}};
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+} // namespace sondix::results

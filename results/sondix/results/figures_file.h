@@ -1,0 +1,20 @@
+#pragma once
+// The figures file (--cifras): every figure the report's page shows and nothing else, as JSON,
+// from the same Report the page is written from, so it is as shareable as the page.
+//
+// {"minimo": N, "respuestas": total, "grupos": [{"filtro": {...}, "personas": n or null,
+//  "cifras": {...}}, ...]}: `filtro` maps columns of tbl_app_datos to the stored code that
+// defines the group ({} for everyone, {"Departamento": 8}), or "Estacion" to a workstation's Id
+// prefix; `cifras` maps an agreement question's column, or a topic's page name, to
+// {"n", "desfavorable", "neutral", "favorable", "suma"} and a service's column to
+// {"n", "adecuado", "no_aplica"}, each null where hidden; a comment column to {"n"}. A figure
+// kept as last published carries "retenida": true.
+#include "sondix/results/report.h"
+
+#include <QByteArray>
+
+namespace sondix::results {
+
+QByteArray figuresFile(const Report& report);
+
+} // namespace sondix::results
