@@ -79,6 +79,12 @@ for page in sondix-mkdb.1 sondix-collect.1 sondix-report.1 sondix-kiosk.1 sondix
     man -w "${page%.*}" >/dev/null 2>&1 || [ -e "/usr/share/man/man${page##*.}/$page.gz" ] ||
         fail "no man page $page"
 done
+# systemd reads the unit as it will at boot: its commands, user and documentation are there.
+if command -v systemd-analyze >/dev/null; then
+    systemd-analyze verify sondix-kiosk@tty1.service >"$e2e_work/verify.log" 2>&1 ||
+        fail "systemd-analyze verify: $(cat "$e2e_work/verify.log")"
+    [ ! -s "$e2e_work/verify.log" ] || fail "systemd-analyze verify: $(cat "$e2e_work/verify.log")"
+fi
 [ "$(getent passwd sondix | cut -d: -f6,7)" = "$home:/usr/sbin/nologin" ] ||
     fail "the user sondix is $(getent passwd sondix)"
 
