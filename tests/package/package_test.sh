@@ -210,11 +210,26 @@ find_window "$first" '^FrmEncuesta$' >/dev/null || fail "no FrmEncuesta window u
 
 # The output as grim takes it, the station's drawn area cut out of its border and brought to
 # 800 x 600 (the station may be scaled to the screen), against the title page drawn on Xvfb.
+# The page in a picture of the screen or the window, as "W H X Y": the area left when the border
+# of one colour is cut away; when that is not 4:3 (a border the colour of the page's own edge),
+# the largest 4:3 area centred in the picture, as a station scaled to the screen draws it.
+page_rect() {
+    local w h x y W H
+    read -r w h x y <<<"$($IM/convert "$1" -fuzz 8% -format '%@' info: 2>/dev/null | sed 's/[x+]/ /g')"
+    if [ "$w" -eq 0 ] || [ $((w * 3 * 50)) -lt $((h * 4 * 49)) ] || [ $((w * 3 * 49)) -gt $((h * 4 * 50)) ]; then
+        read -r W H <<<"$($IM/identify -format '%w %h' "$1")"
+        if [ $((W * 3)) -le $((H * 4)) ]; then w=$W h=$((W * 3 / 4)); else h=$H w=$((H * 4 / 3)); fi
+        x=$(((W - w) / 2)) y=$(((H - h) / 2))
+    fi
+    echo "$w $h $x $y"
+}
 title_distance=
 matches_title() {
+    local w h x y
     as_sondix env XDG_RUNTIME_DIR="$run" WAYLAND_DISPLAY=wayland-0 grim "$run/shot.png" || return 1
     cp "$run/shot.png" "$e2e_work/cage.png"
-    $IM/convert "$e2e_work/cage.png" -fuzz 8% -trim +repage -resize '800x600!' "$e2e_work/cage-page.png"
+    read -r w h x y <<<"$(page_rect "$e2e_work/cage.png")"
+    $IM/convert "$e2e_work/cage.png" -crop "${w}x$h+$x+$y" +repage -resize '800x600!' "$e2e_work/cage-page.png"
     title_distance=$($IM/compare -metric RMSE "$e2e_work/reference.png" "$e2e_work/cage-page.png" null: 2>&1 |
         sed -n 's/.*(\(.*\))/\1/p')
     awk -v d="$title_distance" 'BEGIN { exit !(d != "" && d < 0.08) }'
@@ -247,8 +262,7 @@ window=$(find_window "$second" '^FrmEncuesta$') || fail "no window of the new st
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
 sleep 1
 as_sondix env DISPLAY="$display" $IM/import -window "$window" "$run/x.png"
-geometry=$($IM/convert "$run/x.png" -fuzz 8% -format '%@' info:)
-read -r pw ph px py <<<"$(sed 's/[x+]/ /g' <<<"$geometry")"
+read -r pw ph px py <<<"$(page_rect "$run/x.png")"
 echo "the page at ${pw}x$ph+$px+$py on cage's Xwayland"
 click() {
     actions+=(mousemove $((px + $1 * pw / 800)) $((py + $2 * ph / 600)) click --delay 0 1)
