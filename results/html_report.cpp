@@ -140,6 +140,11 @@ void participation(PageText& page, const Report& report) {
             .markup(u" más, para que nadie pueda deducir lo que respondieron comparando los "
                     u"informes. Las cifras marcadas «cifra del informe anterior» son las ya "
                     u"publicadas.</p>");
+    if (report.noLedger)
+        page.markup(u"<p class=\"note\" id=\"sin-registro\">No había registro de informes "
+                    u"anteriores de esta encuesta en este equipo: si se hicieron otros, este "
+                    u"informe no los tiene en cuenta. Desde ahora, cada informe se comprueba "
+                    u"contra los anteriores.</p>");
     if (!report.anyShown) {
         page.markup(u"<p class=\"note\">Con menos de ")
             .text(minGroup)

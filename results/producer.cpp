@@ -4,11 +4,13 @@
 #include "sondix/results/exports.h"
 #include "sondix/results/figures_file.h"
 #include "sondix/results/html_report.h"
+#include "sondix/results/ledger.h"
 #include "sondix/results/pending_file.h"
 #include "sondix/results/sources.h"
 #include "sondix/results/staff_list.h"
 #include "sondix/results/tally.h"
 
+#include <QDir>
 #include <QFile>
 #include <array>
 #include <cstdint>
@@ -117,18 +119,44 @@ Outcome produce(const Request& request, const QDateTime& generated) {
         xlsx = std::make_unique<XlsxWriter>(xlsxFile->path(), request.labels);
     }
 
+    // The anonymous outputs are audited against every earlier publication of the survey.
+    Tally tally(html != nullptr);
+    std::unique_ptr<Ledger> ledger;
+    std::unique_ptr<FileOutput> ledgerFile;
+    if (html || figures) {
+        ledger = std::make_unique<Ledger>(
+            request.ledger.isEmpty() ? defaultLedgerPath(request.survey) : request.ledger,
+            tally.populations());
+        if (ledger->minGroup() != 0 && ledger->minGroup() != request.rules.minGroup)
+            throw platform::Error(
+                QStringLiteral("The publication ledger %1 was kept with --min-grupo %2: every "
+                               "report of the survey takes the same; a new survey starts a new "
+                               "ledger (--encuesta NAME or --registro FILE)")
+                    .arg(QDir::toNativeSeparators(ledger->path()))
+                    .arg(ledger->minGroup()));
+        ledgerFile = std::make_unique<FileOutput>(ledger->path());
+    }
+    std::vector<QByteArray> newcomers;
+    int recordedFound = 0;
+
     // One pass over the sources: each response counts once, by the digest of its whole row.
     Outcome outcome;
-    Tally tally(html != nullptr);
     DigestSet seen;
     for (const QString& source : request.sources) {
         readSource(source, request.lockWaitSeconds, [&](const survey::Response& response) {
             ++outcome.rowsRead;
-            if (!seen.insert(response.digest())) {
+            const QByteArray digest = response.digest();
+            if (!seen.insert(digest)) {
                 ++outcome.duplicates;
                 return;
             }
-            tally.add(response.id, response.answers, response.comments[0], response.comments[1]);
+            const int wave = ledger ? ledger->waveOf(digest) : 0;
+            recordedFound += wave > 0 ? 1 : 0;
+            const int before = tally.responses();
+            tally.add(response.id, response.answers, response.comments[0], response.comments[1],
+                      wave);
+            if (ledger && wave == 0 && tally.responses() > before)
+                newcomers.push_back(digest);
             if (csv)
                 csv->add(response.id, response.answers, response.comments[0], response.comments[1]);
             if (xlsx)
@@ -137,7 +165,17 @@ Outcome produce(const Request& request, const QDateTime& generated) {
         });
     }
 
-    const Report report = tally.report(request.rules, headcounts);
+    if (ledger && recordedFound < ledger->recorded())
+        throw platform::Error(
+            QStringLiteral("The publication ledger %1 records %2 published responses that these "
+                           "sources do not hold: it is another survey's, or an earlier report "
+                           "read more sources. Name every source, or start a new survey's ledger "
+                           "with --encuesta NAME or --registro FILE")
+                .arg(QDir::toNativeSeparators(ledger->path()))
+                .arg(ledger->recorded() - recordedFound));
+    Report report = tally.report(request.rules, headcounts,
+                                 ledger ? ledger->releases() : std::vector<Release>{});
+    report.noLedger = ledger && !ledger->existed();
     outcome.responses = report.responses;
     outcome.damaged = tally.damaged();
     // The page and the figures file from the one report.
@@ -161,6 +199,18 @@ Outcome produce(const Request& request, const QDateTime& generated) {
     }
     if (xlsx)
         xlsx->finish(report);
+
+    // The ledger is put in place first: a failure after it leaves a publication recorded that
+    // was not made, which only hides more.
+    if (ledgerFile && report.published) {
+        const QByteArray bytes = ledger->updated(report, newcomers);
+        if (ledgerFile->file.write(bytes) != bytes.size())
+            throw platform::Error(QStringLiteral("Cannot write %1: %2")
+                                      .arg(ledger->path(), ledgerFile->file.errorString()));
+        ledgerFile->close();
+        PendingFile* const ledgerPending[] = {&ledgerFile->pending};
+        PendingFile::commitAll(ledgerPending);
+    }
 
     // Everything is written: only now does any target change, all of them or none.
     std::vector<PendingFile*> written;

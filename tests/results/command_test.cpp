@@ -13,7 +13,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -311,6 +313,144 @@ TEST_F(ReportCommand, TheFiguresFileHoldsWhatThePageShows) {
     }
     EXPECT_GT(shown, 50);
     EXPECT_GT(hidden, 0);
+}
+
+} // namespace
+} // namespace sondix::test
+
+namespace sondix::test {
+namespace {
+
+QJsonObject figuresOf(const QString& file) {
+    return QJsonDocument::fromJson(contents(file)).object();
+}
+
+// Two reports of one survey, before and after one more response: the second keeps the first's
+// figures, says what it waits for, and the ledger lets nobody be singled out by the difference.
+TEST_F(ReportCommand, ASecondReportKeepsItsFiguresUntilEnoughNewResponsesArrive) {
+    const std::vector<Row> rows = randomRows(30, 21);
+    const QString db = path(QStringLiteral("data/DBEncuesta.mdb"));
+    QDir().mkpath(path(QStringLiteral("data")));
+    const auto make = [&](int count, const QString& name) {
+        QFile::remove(db);
+        writeDatabase(db, std::vector<Row>(rows.begin(), rows.begin() + count));
+        return report({QStringLiteral("--html"), path(name + QStringLiteral(".html")),
+                       QStringLiteral("--cifras"), path(name + QStringLiteral(".json")),
+                       path(QStringLiteral("data"))});
+    };
+    ASSERT_EQ(make(23, QStringLiteral("a")).exitCode, 0);
+    const QString first = QString::fromUtf8(contents(path(QStringLiteral("a.html"))));
+    EXPECT_TRUE(first.contains(QStringLiteral("id=\"sin-registro\"")));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("sondix/registros/encuesta.json"))));
+
+    ASSERT_EQ(make(24, QStringLiteral("b")).exitCode, 0);
+    const QString second = QString::fromUtf8(contents(path(QStringLiteral("b.html"))));
+    EXPECT_FALSE(second.contains(QStringLiteral("id=\"sin-registro\"")));
+    EXPECT_TRUE(second.contains(QStringLiteral("han llegado 1 respuestas más")));
+    EXPECT_TRUE(second.contains(QStringLiteral("al menos 4 más")));
+    const QJsonObject a = figuresOf(path(QStringLiteral("a.json")));
+    const QJsonObject b = figuresOf(path(QStringLiteral("b.json")));
+    EXPECT_EQ(b.value(QStringLiteral("respuestas")).toInt(), 23);
+    EXPECT_TRUE(contents(path(QStringLiteral("b.json"))).contains("\"retenida\": true"));
+    // Every figure of the second is the first's, marked as kept.
+    const QJsonArray before = a.value(QStringLiteral("grupos")).toArray();
+    const QJsonArray after = b.value(QStringLiteral("grupos")).toArray();
+    ASSERT_EQ(before.size(), after.size());
+    for (qsizetype g = 0; g < before.size(); ++g) {
+        const QJsonObject x = before[g].toObject(), y = after[g].toObject();
+        EXPECT_EQ(x.value(QStringLiteral("personas")), y.value(QStringLiteral("personas")));
+        const QJsonObject fx = x.value(QStringLiteral("cifras")).toObject();
+        const QJsonObject fy = y.value(QStringLiteral("cifras")).toObject();
+        for (auto it = fx.begin(); it != fx.end(); ++it) {
+            QJsonObject kept = fy.value(it.key()).toObject();
+            if (kept.value(QStringLiteral("retenida")).toBool())
+                kept.remove(QStringLiteral("retenida"));
+            EXPECT_EQ(kept, it.value().toObject()) << it.key().toStdString();
+        }
+    }
+    // With five new responses the report counts them all.
+    ASSERT_EQ(make(28, QStringLiteral("c")).exitCode, 0);
+    EXPECT_EQ(figuresOf(path(QStringLiteral("c.json"))).value(QStringLiteral("respuestas")).toInt(),
+              28);
+    // Another survey's name starts a ledger of its own.
+    const Finished other = report({QStringLiteral("--cifras"), path(QStringLiteral("d.json")),
+                                   QStringLiteral("--encuesta"), QStringLiteral("otra"),
+                                   path(QStringLiteral("data"))});
+    ASSERT_EQ(other.exitCode, 0) << other.err.toStdString();
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("sondix/registros/otra.json"))));
+}
+
+// A ledger that cannot be used stops the report before anything is written, and stays as it was.
+TEST_F(ReportCommand, ALedgerThatCannotBeUsedWritesNothing) {
+    writeDatabase(path(QStringLiteral("DBEncuesta.mdb")), randomRows(12, 3));
+    const QString ledger = path(QStringLiteral("registro.json"));
+    const QString other = path(QStringLiteral("otros/DBEncuesta.mdb"));
+    QDir().mkpath(path(QStringLiteral("otros")));
+    writeDatabase(other, randomRows(12, 4));
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        const char* message;
+    };
+    std::unique_ptr<QLockFile> held;
+    const Case cases[] = {
+        {"corrupt",
+         [&] {
+             QFile f(ledger);
+             (void)f.open(QIODevice::WriteOnly);
+             f.write("{\"registro\": 1");
+         },
+         "is damaged"},
+        {"another survey's",
+         [&] {
+             ASSERT_EQ(report({QStringLiteral("--cifras"), path(QStringLiteral("x.json")),
+                               QStringLiteral("--registro"), ledger, path(QStringLiteral("otros"))})
+                           .exitCode,
+                       0);
+             QFile::remove(path(QStringLiteral("x.json")));
+         },
+         "these sources do not hold"},
+        {"locked",
+         [&] {
+             held = std::make_unique<QLockFile>(ledger + QStringLiteral(".lock"));
+             ASSERT_TRUE(held->tryLock(0));
+         },
+         "is locked by another report"},
+        {"unreadable", [&] { QDir().mkpath(ledger); }, "cannot be read"},
+        {"kept with another minimum",
+         [&] {
+             ASSERT_EQ(report({QStringLiteral("--cifras"), path(QStringLiteral("x.json")),
+                               QStringLiteral("--min-grupo"), QStringLiteral("4"),
+                               QStringLiteral("--registro"), ledger, path(QStringLiteral("otros"))})
+                           .exitCode,
+                       0);
+             QFile::remove(path(QStringLiteral("x.json")));
+         },
+         "--min-grupo 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(ledger).removeRecursively();
+        QFile::remove(ledger);
+        held.reset();
+        c.prepare();
+        const QByteArray kept = contents(ledger);
+        const Finished run =
+            report({QStringLiteral("--html"), path(QStringLiteral("r.html")),
+                    QStringLiteral("--cifras"), path(QStringLiteral("r.json")),
+                    QStringLiteral("--registro"), ledger, path(QStringLiteral("DBEncuesta.mdb"))});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.message))) << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(path(QStringLiteral("r.html"))));
+        EXPECT_FALSE(QFile::exists(path(QStringLiteral("r.json"))));
+        EXPECT_EQ(contents(ledger), kept);
+    }
+    // A minimum below three is refused before anything is read.
+    const Finished low = report({QStringLiteral("--html"), path(QStringLiteral("r.html")),
+                                 QStringLiteral("--min-grupo"), QStringLiteral("2"),
+                                 path(QStringLiteral("DBEncuesta.mdb"))});
+    EXPECT_EQ(low.exitCode, 2);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("r.html"))));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <stdexcept>
 
@@ -44,6 +45,12 @@ int main(int argc, char** argv) {
     option("html", "Write the report (self-contained HTML) to FILE.", "FILE");
     option("cifras", "Write every figure the report shows as JSON to FILE (anonymised like it).",
            "FILE");
+    option("encuesta",
+           "Name of the survey (default \"encuesta\"): its publication ledger, kept under "
+           "$XDG_DATA_HOME/sondix/registros/, holds every earlier report's publication. A new "
+           "name starts a new survey's ledger.",
+           "NAME");
+    option("registro", "Keep the publication ledger in FILE instead.", "FILE");
     option("csv", "Write every response as CSV to FILE (not anonymised).", "FILE");
     option("etiquetas", "Write option labels instead of codes in --csv and --xlsx.");
     option("libro", "Write the codebook as CSV to FILE.", "FILE");
@@ -62,6 +69,13 @@ int main(int argc, char** argv) {
         request.sources = parser.positionalArguments();
         request.html = parser.value(QStringLiteral("html"));
         request.figures = parser.value(QStringLiteral("cifras"));
+        request.ledger = parser.value(QStringLiteral("registro"));
+        if (parser.isSet(QStringLiteral("encuesta")))
+            request.survey = parser.value(QStringLiteral("encuesta"));
+        static const QRegularExpression surveyName(QStringLiteral("^[A-Za-z0-9_.-]{1,64}$"));
+        if (!surveyName.match(request.survey).hasMatch() ||
+            request.survey.startsWith(QLatin1Char('.')))
+            throw std::invalid_argument("--encuesta takes letters, digits, '.', '_' and '-'");
         request.csv = parser.value(QStringLiteral("csv"));
         request.codebook = parser.value(QStringLiteral("libro"));
         request.xlsx = parser.value(QStringLiteral("xlsx"));

@@ -17,6 +17,8 @@ struct Request {
     QString codebook;  // the codebook as CSV
     QString xlsx;      // raw rows, codebook and summary (not anonymised)
     QString staffList; // department headcounts, optional
+    QString survey = QStringLiteral("encuesta"); // names the default publication ledger
+    QString ledger;                              // another ledger file, optional
     bool labels = false;
     Rules rules;
     int lockWaitSeconds = 30;

@@ -115,6 +115,9 @@ struct Report {
     // one (the last).
     std::vector<Release> releases;
     bool published = false;
+    // No ledger of earlier publications was found: earlier reports, if any, are not taken into
+    // account.
+    bool noLedger = false;
 };
 
 } // namespace sondix::results

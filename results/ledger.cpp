@@ -1,0 +1,139 @@
+#include "sondix/results/ledger.h"
+
+#include "sondix/platform/error.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+namespace sondix::results {
+
+namespace {
+
+const QString kMark = QStringLiteral("sondix-registro");
+constexpr int kVersion = 1;
+
+} // namespace
+
+QString defaultLedgerPath(const QString& survey) {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/sondix/registros/") + survey + QStringLiteral(".json");
+}
+
+Ledger::Ledger(const QString& path, int populations) : path_(path) {
+    const QString name = QDir::toNativeSeparators(path);
+    auto fail = [&](const QString& why) {
+        return platform::Error(QStringLiteral("The publication ledger %1 %2").arg(name, why));
+    };
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        throw fail(QStringLiteral("cannot be kept: its folder cannot be made"));
+    lock_ = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+    if (!lock_->tryLock(0)) {
+        if (lock_->error() == QLockFile::LockFailedError)
+            throw fail(QStringLiteral("is locked by another report being made; try again when it "
+                                      "has finished"));
+        throw fail(QStringLiteral("cannot be locked: its folder is not writable"));
+    }
+    if (!info.exists())
+        return;
+    existed_ = true;
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        throw fail(QStringLiteral("cannot be read: %1").arg(file.errorString()));
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonObject root = document.object();
+    if (error.error != QJsonParseError::NoError || !document.isObject() ||
+        root.value(QStringLiteral("registro")).toString() != kMark)
+        throw fail(QStringLiteral("is damaged or not a ledger of sondix-report"));
+    if (root.value(QStringLiteral("version")).toInt() != kVersion)
+        throw fail(QStringLiteral("is of another version"));
+    const auto corrupt = [&]() { return fail(QStringLiteral("is damaged")); };
+    minGroup_ = root.value(QStringLiteral("minimo")).toInt();
+    const QJsonArray publications = root.value(QStringLiteral("publicaciones")).toArray();
+    const QJsonArray counted = root.value(QStringLiteral("respuestas")).toArray();
+    if (minGroup_ < kLowestMinGroup || publications.size() != counted.size())
+        throw corrupt();
+    for (const QJsonValue& publication : publications) {
+        const QJsonArray list =
+            publication.toObject().value(QStringLiteral("poblaciones")).toArray();
+        if (list.size() != populations)
+            throw fail(QStringLiteral("is of another questionnaire"));
+        Release release;
+        for (const QJsonValue& population : list) {
+            PopulationRelease shown;
+            if (!population.isNull()) {
+                if (!population.isArray())
+                    throw corrupt();
+                shown.published = true;
+                for (const QJsonValue& group : population.toArray()) {
+                    const QJsonArray pair = group.toArray();
+                    if (pair.size() != 2 || !pair[0].isDouble() || !pair[1].isDouble())
+                        throw corrupt();
+                    shown.groups.push_back({pair[0].toInt(), pair[1].toInt()});
+                }
+                std::sort(shown.groups.begin(), shown.groups.end());
+            }
+            release.populations.push_back(std::move(shown));
+        }
+        releases_.push_back(std::move(release));
+    }
+    for (qsizetype j = 0; j < counted.size(); ++j) {
+        std::vector<QByteArray> digests;
+        for (const QJsonValue& value : counted[j].toArray()) {
+            const QByteArray digest = QByteArray::fromHex(value.toString().toLatin1());
+            if (digest.size() != 32 || waves_.contains(digest))
+                throw corrupt();
+            waves_.insert(digest, static_cast<int>(j + 1));
+            digests.push_back(digest);
+        }
+        counted_.push_back(std::move(digests));
+    }
+}
+
+Ledger::~Ledger() = default;
+
+QByteArray Ledger::updated(const Report& report, const std::vector<QByteArray>& newcomers) const {
+    QJsonArray publications;
+    for (std::size_t j = 0; j < report.releases.size(); ++j) {
+        QJsonArray populations;
+        for (const PopulationRelease& population : report.releases[j].populations) {
+            if (!population.published) {
+                populations.append(QJsonValue());
+                continue;
+            }
+            QJsonArray groups;
+            for (const GroupKey& group : population.groups)
+                groups.append(QJsonArray{group.dimension, group.value});
+            populations.append(groups);
+        }
+        publications.append(QJsonObject{{QStringLiteral("poblaciones"), populations}});
+    }
+    QJsonArray counted;
+    for (const std::vector<QByteArray>& digests : counted_) {
+        QJsonArray list;
+        for (const QByteArray& digest : digests)
+            list.append(QString::fromLatin1(digest.toHex()));
+        counted.append(list);
+    }
+    if (report.published) {
+        QJsonArray list;
+        for (const QByteArray& digest : newcomers)
+            list.append(QString::fromLatin1(digest.toHex()));
+        counted.append(list);
+    }
+    const QJsonObject root{{QStringLiteral("registro"), kMark},
+                           {QStringLiteral("version"), kVersion},
+                           {QStringLiteral("minimo"), report.rules.minGroup},
+                           {QStringLiteral("publicaciones"), publications},
+                           {QStringLiteral("respuestas"), counted}};
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+} // namespace sondix::results
