@@ -60,19 +60,19 @@ Ledger::Ledger(const QString& path, int populations) : path_(path) {
     const QJsonArray counted = root.value(QStringLiteral("respuestas")).toArray();
     if (minGroup_ < kLowestMinGroup || publications.size() != counted.size())
         throw corrupt();
-    for (const QJsonValue& publication : publications) {
+    for (const auto& publication : publications) {
         const QJsonArray list =
             publication.toObject().value(QStringLiteral("poblaciones")).toArray();
         if (list.size() != populations)
             throw fail(QStringLiteral("is of another questionnaire"));
         Release release;
-        for (const QJsonValue& population : list) {
+        for (const auto& population : list) {
             PopulationRelease shown;
             if (!population.isNull()) {
                 if (!population.isArray())
                     throw corrupt();
                 shown.published = true;
-                for (const QJsonValue& group : population.toArray()) {
+                for (const auto& group : population.toArray()) {
                     const QJsonArray pair = group.toArray();
                     if (pair.size() != 2 || !pair[0].isDouble() || !pair[1].isDouble())
                         throw corrupt();
@@ -86,7 +86,7 @@ Ledger::Ledger(const QString& path, int populations) : path_(path) {
     }
     for (qsizetype j = 0; j < counted.size(); ++j) {
         std::vector<QByteArray> digests;
-        for (const QJsonValue& value : counted[j].toArray()) {
+        for (const auto& value : counted[j].toArray()) {
             const QByteArray digest = QByteArray::fromHex(value.toString().toLatin1());
             if (digest.size() != 32 || waves_.contains(digest))
                 throw corrupt();
@@ -101,9 +101,9 @@ Ledger::~Ledger() = default;
 
 QByteArray Ledger::updated(const Report& report, const std::vector<QByteArray>& newcomers) const {
     QJsonArray publications;
-    for (std::size_t j = 0; j < report.releases.size(); ++j) {
+    for (const Release& release : report.releases) {
         QJsonArray populations;
-        for (const PopulationRelease& population : report.releases[j].populations) {
+        for (const PopulationRelease& population : release.populations) {
             if (!population.published) {
                 populations.append(QJsonValue());
                 continue;
