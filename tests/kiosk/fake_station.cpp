@@ -3,7 +3,8 @@
 // `fake_mode` of its working folder, read at every start:
 //   stay      lives until it is killed
 //   relaunch  after 300 ms starts a copy of itself by its own path and ends, as "Salir" does
-//   fail      ends at once with status 3
+//   fail      notes its start (milliseconds since the epoch) and its own pid in
+//             `fake_starts` and ends at once with status 3
 #include <array>
 #include <chrono>
 #include <fstream>
@@ -17,8 +18,13 @@ extern char** environ;
 int main() {
     std::string mode;
     std::ifstream("fake_mode") >> mode;
-    if (mode == "fail")
+    if (mode == "fail") {
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        std::ofstream("fake_starts", std::ios::app)
+            << std::chrono::duration_cast<std::chrono::milliseconds>(now).count() << ' ' << getpid()
+            << '\n';
         return 3;
+    }
     if (mode == "relaunch") {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         std::array<char, 4096> self{};

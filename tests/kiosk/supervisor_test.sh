@@ -101,24 +101,21 @@ done
 [ "$most" -le 2 ] || fail "$most station processes at once during the relaunches"
 
 # Dying at start: the pauses between starts grow; the supervisor goes on trying.
+# Each failing start notes its own time and pid; the log names the pids the supervisor started.
+# The pauses between its first three are 1 and 2 s, or 2 and 4 s when the station the switch
+# ended had lived less than 5 s.
 mode fail
-times=()
-seen=$(starts)
-deadline=$(($(now_ms) + 9000))
-while [ "$(now_ms)" -lt "$deadline" ]; do
-    n=$(starts)
-    if [ "$n" -gt "$seen" ]; then
-        times+=("$(now_ms)")
-        seen=$n
-    fi
-    sleep 0.02
-done
-[ "${#times[@]}" -ge 3 ] && [ "${#times[@]}" -le 6 ] ||
-    fail "${#times[@]} starts in 9 s of a station that dies at start (expected 3 to 6)"
+supervisor_starts() {
+    awk 'FNR == NR { if (match($0, /; proceso [0-9]+$/)) started[substr($0, RSTART + 10)] = 1; next }
+         ($2 in started) { print $1 }' "$log" "$folder/fake_starts" 2>/dev/null
+}
+three_starts() { [ "$(supervisor_starts | wc -l)" -ge 3 ]; }
+within 25000 three_starts || fail "fewer than 3 starts in 25 s of a station that dies at start: $(cat "$folder/fake_starts")"
+mapfile -t times < <(supervisor_starts)
 gap1=$((times[1] - times[0]))
 gap2=$((times[2] - times[1]))
 echo "pauses between failed starts: ${gap1} ms, ${gap2} ms"
-[ "$gap1" -ge 900 ] && [ "$gap2" -ge $((gap1 + 500)) ] || fail "the pauses do not grow"
+[ "$gap1" -ge 900 ] && [ $((gap2 * 2)) -ge $((gap1 * 3)) ] || fail "the pauses do not grow"
 grep -q "terminó con el código 3" "$log" || fail "the log does not give the exit status"
 mode stay
 within 40000 one_station || fail "the supervisor gave up on a station that died at start"
