@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
     measure({fixture, big, QStringLiteral("100000"), QStringLiteral("42")}, sink);
     measure({fixture, small, QStringLiteral("10000"), QStringLiteral("42")}, sink);
     const QString html = dir.filePath(QStringLiteral("r.html"));
+    const QString ledger = dir.filePath(QStringLiteral("registro.json"));
     const QString csv = dir.filePath(QStringLiteral("r.csv"));
     const QString sqliteCsv = dir.filePath(QStringLiteral("s.csv"));
     const QString xlsx = dir.filePath(QStringLiteral("r.xlsx"));
@@ -105,7 +106,11 @@ int main(int argc, char** argv) {
     QList<double> xlsxSmallPeak, xlsxBigPeak;
     for (int r = 0; r <= rounds; ++r) { // round 0 warms the caches and is not counted
         const Measure sum = measure({QStringLiteral("sqlite3"), big, sumQuery()}, sink);
-        const Measure page = measure({report, QStringLiteral("--html"), html, big}, sink);
+        // Through the audit and the publication ledger (in the run's folder): the first round
+        // starts it, the others read it and check 100,000 digests against it.
+        const Measure page = measure(
+            {report, QStringLiteral("--html"), html, QStringLiteral("--registro"), ledger, big},
+            sink);
         const Measure dump =
             measure({QStringLiteral("sqlite3"), QStringLiteral("-csv"), QStringLiteral("-header"),
                      big, QStringLiteral("SELECT * FROM tbl_app_datos")},
