@@ -77,6 +77,16 @@ public:
         }
     }
 
+    // Asked through the one function a station may call on the table: whether a digest is there.
+    bool holds(const Response& response) override {
+        if (!session_->stillConnected())
+            connect();
+        return session_
+                   ->execute(QStringLiteral("SELECT %1($1)").arg(kDigestHeldFunction),
+                             {response.digest()}, QStringLiteral("looking a response up"))
+                   .text(0, 0) == QStringLiteral("t");
+    }
+
 private:
     Outcome insertOnce(const QList<Response>& responses, bool dryRun) {
         // A station's save (one statement's worth, nothing to read back) is one statement, which

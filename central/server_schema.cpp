@@ -130,6 +130,23 @@ void createServerSchema(Session& session) {
                     action);
     session.execute(QStringLiteral("GRANT SELECT ON TABLE %1 TO %2").arg(table, kReaderRole), {},
                     action);
+    // The digest lookup reads the table with its owner's rights, the table named with its schema
+    // and the search path fixed, so that nobody's objects stand in for ours.
+    session.execute(
+        QStringLiteral(
+            "DO $$BEGIN EXECUTE format('CREATE OR REPLACE FUNCTION %1(huella bytea) RETURNS "
+            "boolean LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp "
+            "AS %L', format('SELECT EXISTS (SELECT FROM %I.%I WHERE %I = huella)', (SELECT "
+            "n.nspname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE "
+            "c.oid = '%2'::regclass), '%2', '%3')); END$$")
+            .arg(kDigestHeldFunction, table, kDigestColumn),
+        {}, QStringLiteral("creating the digest lookup"));
+    session.execute(
+        QStringLiteral("REVOKE ALL ON FUNCTION %1(bytea) FROM PUBLIC").arg(kDigestHeldFunction), {},
+        action);
+    session.execute(QStringLiteral("GRANT EXECUTE ON FUNCTION %1(bytea) TO %2, %3")
+                        .arg(kDigestHeldFunction, kStationRole, kReaderRole),
+                    {}, action);
     session.execute(QStringLiteral("DO $$BEGIN EXECUTE format('GRANT USAGE ON SCHEMA %I TO %s, "
                                    "%s', (SELECT n.nspname FROM pg_class c JOIN pg_namespace n "
                                    "ON n.oid = c.relnamespace WHERE c.oid = '%1'::regclass), "

@@ -57,10 +57,10 @@ QStringList secretsOf(const Model& model) {
 // renumbered or edited by hand) is not trusted and everything is checked again.
 const QString kForwardedTable = QStringLiteral("sondix_forwarded");
 
-QString responseColumns() {
+QString responseColumns(const QString& table = {}) {
     QStringList names;
     for (const schema::Column& column : schema::responses().columns)
-        names.append(QLatin1Char('"') + column.name + QLatin1Char('"'));
+        names.append(table + QLatin1Char('"') + column.name + QLatin1Char('"'));
     return names.join(QStringLiteral(", "));
 }
 
@@ -123,7 +123,7 @@ StationSave::Outcome StationSave::save(const Model& model, const Progress& progr
             openConcentrator_(outcome.concentratorFileLines.value(0));
         const Response current = forwardedForm(responses_);
         concentrator->insertMissing({current});
-        Backlog backlog = unforwardedRows();
+        Backlog backlog = unforwardedRows(*concentrator);
         backlog.responses.removeAll(current);
         if (!backlog.responses.isEmpty())
             concentrator->insertMissing(backlog.responses);
@@ -140,19 +140,23 @@ StationSave::Outcome StationSave::save(const Model& model, const Progress& progr
     return outcome;
 }
 
-StationSave::Backlog StationSave::unforwardedRows() {
+StationSave::Backlog StationSave::unforwardedRows(Concentrator& concentrator) {
+    // The note is trusted only when it matches the station's table and this concentrator holds
+    // the noted row: one restored from an older copy, replaced by a fresh file, or another one
+    // altogether (a station moved from a file to a server) gets every row checked.
     qlonglong after = 0;
     platform::Rows noted(
         station_,
         QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?"),
         {kForwardedTable});
     if (noted.next() && noted.asInteger(0) > 0) {
-        platform::Rows note(station_, QStringLiteral("SELECT f.last_row FROM %1 AS f JOIN %2 AS d "
-                                                     "ON d.rowid = f.last_row AND d.Id IS "
-                                                     "f.last_id")
-                                          .arg(kForwardedTable, schema::kResponses));
-        if (note.next())
-            after = note.value(0).toLongLong();
+        platform::Rows note(
+            station_,
+            QStringLiteral("SELECT %1, f.last_row FROM %2 AS f JOIN %3 AS d ON "
+                           "d.rowid = f.last_row AND d.Id IS f.last_id")
+                .arg(responseColumns(QStringLiteral("d.")), kForwardedTable, schema::kResponses));
+        if (note.next() && concentrator.holds(forwardedForm(note)))
+            after = note.value(schema::kResponseColumnCount).toLongLong();
     }
 
     Backlog backlog;

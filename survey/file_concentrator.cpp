@@ -15,7 +15,7 @@ namespace {
 
 // Whether a stored row (all its columns, by position) holds exactly this response, compared
 // as the insert would store it: text with text, integers with integers.
-bool holds(const platform::Rows& row, const Response& response) {
+bool rowHolds(const platform::Rows& row, const Response& response) {
     if (!row.equals(0, response.id))
         return false;
     for (int i = 0; i < Response::kAnswerCount; ++i)
@@ -52,6 +52,17 @@ public:
         return outcome; // a dry run's transaction only read, and ends with the guard
     }
 
+    bool holds(const Response& response) override {
+        platform::Rows lookup(
+            connection_,
+            QStringLiteral("SELECT * FROM \"%1\" WHERE \"Id\" = ?").arg(schema::kResponses),
+            {response.id});
+        while (lookup.next())
+            if (rowHolds(lookup, response))
+                return true;
+        return false;
+    }
+
 private:
     Outcome checkAndInsert(const QList<Response>& responses, bool dryRun) {
         const QString table = QLatin1Char('"') + schema::kResponses + QLatin1Char('"');
@@ -81,7 +92,7 @@ private:
             bool idHeld = false;
             while (!held && lookup.next()) {
                 idHeld = true;
-                held = holds(lookup, response);
+                held = rowHolds(lookup, response);
             }
             if (dryRun) {
                 QList<Response>& pending = wouldAdd[response.id];

@@ -234,6 +234,31 @@ TEST_F(StationTest, RowsSavedWhileTheServerWasDownArriveOnceWhenItIsBack) {
               QStringLiteral("6|6"));
 }
 
+// The station's note of how far its rows arrived holds for the concentrator it was written
+// against only: a station moved from a file to the server, and a server restored from an older
+// copy, get every row they lack with the next save.
+TEST_F(StationTest, RowsTheNoteSaysArrivedElsewhereOrWereLostArriveWithTheNextSave) {
+    const QString folder = dir_.path() + QStringLiteral("/concentrador/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    platform::createDatabase(folder + kDatabaseFileName, databasePassword(),
+                             schema::freshDatabaseStatements());
+    const Station station = addStation(6, 0, folder);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(save(station).result, kForwarded);
+
+    station.writeConcentratorLine(uriOf(login_));
+    const DriverRun moved = save(station);
+    EXPECT_EQ(moved.result, kForwarded) << moved.errors.toStdString();
+    EXPECT_EQ(serverRowsOf(station), linesOf(inForwardingOrder(station.rows(), 1)));
+
+    psql(QStringLiteral("DELETE FROM tbl_app_datos WHERE \"Id\" IN ('M6-2', 'M6-3')"));
+    const DriverRun restored = save(station);
+    EXPECT_EQ(restored.result, kForwarded) << restored.errors.toStdString();
+    EXPECT_EQ(psql(QStringLiteral("SELECT string_agg(\"Id\", ',' ORDER BY \"Llegada\") FROM "
+                                  "tbl_app_datos")),
+              QStringLiteral("M6-1,M6-4,M6-2,M6-3"));
+}
+
 TEST_F(StationTest, SixtyFourStationsWithBacklogsAtOnceBringEveryRowExactlyOnce) {
     constexpr int kStations = 64;
     constexpr int kBacklog = 10;

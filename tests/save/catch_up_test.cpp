@@ -6,6 +6,7 @@
 #include "sondix/platform/paths.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace sondix::test {
 
@@ -117,6 +118,30 @@ TEST_F(CatchUpTest, NoteThatDoesNotMatchIsCheckedAgainstTheConcentrator) {
     EXPECT_TRUE(boxes_.isEmpty());
     // Trusted, the note would have let M7-X stay behind.
     EXPECT_EQ(concentratorIds(), QStringList({"M7-1", "M7-2", "M7-3", "M7-X", "M7-99"}));
+}
+
+// The note is confirmed against the concentrator before it is trusted: one restored from an
+// older copy, or replaced by a fresh file, gets every row it lacks with the next save.
+TEST_F(CatchUpTest, ConcentratorThatLostRowsTheNoteSaysArrivedGetsThemAgain) {
+    stationRun("UPDATE tbl_app_Consecutivo SET Equipo = 'M7-'");
+    makeConcentrator();
+    writeConcentratorFile(concentratorFolder());
+    nextRespondent(1);
+    const QString copy = home_.path() + QStringLiteral("/copia.mdb");
+    ASSERT_TRUE(QFile::copy(concentratorFile(), copy));
+    nextRespondent(2);
+    nextRespondent(3);
+    ASSERT_TRUE(QFile::remove(concentratorFile()));
+    ASSERT_TRUE(QFile::copy(copy, concentratorFile()));
+    nextRespondent(4);
+    EXPECT_TRUE(boxes_.isEmpty());
+    EXPECT_EQ(concentratorIds(), QStringList({"M7-1", "M7-4", "M7-2", "M7-3"}));
+
+    ASSERT_TRUE(QFile::remove(concentratorFile()));
+    makeConcentrator();
+    nextRespondent(5);
+    EXPECT_TRUE(boxes_.isEmpty());
+    EXPECT_EQ(concentratorIds(), QStringList({"M7-5", "M7-1", "M7-2", "M7-3", "M7-4"}));
 }
 
 } // namespace

@@ -17,6 +17,10 @@ inline const QString kReaderRole = QStringLiteral("sondix_lector");
 inline const QString kDigestColumn = QStringLiteral("Huella");
 inline const QString kArrivalColumn = QStringLiteral("Llegada");
 inline constexpr int kDigestBytes = 32;
+// sondix_huella_presente(bytea) -> boolean: whether the table holds a row with this digest. The
+// one thing a station may ask about what the table holds (its catch-up confirms its note with
+// it); it runs with its owner's rights.
+inline const QString kDigestHeldFunction = QStringLiteral("sondix_huella_presente");
 
 // The 116 response columns, quoted, comma-separated, in their order.
 QString responseColumnList();

@@ -27,6 +27,10 @@ public:
     // engine's code) on failure; then nothing was inserted.
     virtual Outcome insertMissing(const QList<Response>& responses, bool dryRun = false) = 0;
 
+    // Whether the concentrator holds this response (the whole row, as insertMissing compares
+    // it). Throws as insertMissing does.
+    virtual bool holds(const Response& response) = 0;
+
     // Where it is, for messages.
     virtual QString name() const = 0;
 };
