@@ -46,14 +46,25 @@ QString stationLogLine(const QDateTime& when, const QString& what, const std::ex
         if (!secret.isEmpty())
             text.replace(secret, kHidden);
     }
-    return stationLogLine(when, what, std::move(text));
+    return stationLogLine(when, what, text);
 }
 
-QString stationLogLine(const QDateTime& when, const QString& what, QString cause) {
-    cause.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    cause.replace(QLatin1Char('\n'), QLatin1Char(' '));
+QString stationLogLine(const QDateTime& when, const QString& what, const QString& cause) {
+    // Line breaks become spaces; any other control character (a garbage concentrador.ini line
+    // carries them into the cause) is written as \xNN, so a line is text a terminal shows as is.
+    QString text;
+    text.reserve(cause.size());
+    for (const QChar c : cause) {
+        const char16_t u = c.unicode();
+        if (u == u'\r' || u == u'\n')
+            text += QLatin1Char(' ');
+        else if (u < 0x20 || (u >= 0x7f && u <= 0x9f))
+            text += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        else
+            text += c;
+    }
     return when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODate) + QLatin1Char(' ') +
-           what + QStringLiteral(": ") + cause;
+           what + QStringLiteral(": ") + text;
 }
 
 QString forwardingFailureLine(const QDateTime& when, const std::exception& cause,

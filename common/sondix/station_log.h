@@ -28,7 +28,7 @@ void appendToStationLog(const QString& line, qint64 limit = kStationLogLimit);
 QString stationLogLine(const QDateTime& when, const QString& what, const std::exception& cause,
                        const QStringList& secrets);
 // One line of the log with its cause as text (line breaks blanked out).
-QString stationLogLine(const QDateTime& when, const QString& what, QString cause);
+QString stationLogLine(const QDateTime& when, const QString& what, const QString& cause);
 // The line for a failed forwarding.
 QString forwardingFailureLine(const QDateTime& when, const std::exception& cause,
                               const QStringList& secrets);

@@ -26,6 +26,19 @@ TEST(StationLogTest, LineHoldsTimeAndCauseWithSecretsBlanked) {
                                    "valor: ***, sala 4 [código 5]"));
 }
 
+// A garbage concentrador.ini line reaches the log inside the cause: its control characters are
+// written escaped, so the log stays one line of text a terminal shows as it is.
+TEST(StationLogTest, ControlCharactersOfTheCauseAreWrittenEscaped) {
+    const QDateTime when(QDate(2026, 12, 15), QTime(11, 40, 2), Qt::OffsetFromUTC, 3600);
+    const platform::Error cause(QStringLiteral("the concentrator folder \"\x01\x1b[2J\\\\srv\x07"
+                                               "\x7f\u0085\tA\u00f1o\" is empty or relative"));
+    EXPECT_EQ(
+        stationLogLine(when, QStringLiteral("No se pudo enviar al concentrador"), cause, {}),
+        QStringLiteral("2026-12-15T11:40:02+01:00 No se pudo enviar al concentrador: the "
+                       "concentrator folder \"\\x01\\x1b[2J\\\\srv\\x07\\x7f\\x85\\x09A\u00f1o\" "
+                       "is empty or relative"));
+}
+
 TEST(StationLogTest, RotatesPastItsLimitKeepingTheNewestLines) {
     TempDataHome home;
     ASSERT_TRUE(QDir().mkpath(home.stationFolder()));
