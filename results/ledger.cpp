@@ -84,11 +84,20 @@ Ledger::Ledger(const QString& path, int populations) : path_(path) {
         }
         releases_.push_back(std::move(release));
     }
+    // Each publication's responses: their SHA-256 digests in hex, one after another.
     for (qsizetype j = 0; j < counted.size(); ++j) {
+        const QByteArray hex = counted[j].toString().toLatin1();
+        if (!counted[j].isString() || hex.size() % 64 != 0)
+            throw corrupt();
+        const QByteArray bytes = QByteArray::fromHex(hex);
+        if (bytes.size() * 2 != hex.size())
+            throw corrupt();
         std::vector<QByteArray> digests;
-        for (const auto& value : counted[j].toArray()) {
-            const QByteArray digest = QByteArray::fromHex(value.toString().toLatin1());
-            if (digest.size() != 32 || waves_.contains(digest))
+        digests.reserve(static_cast<std::size_t>(bytes.size() / 32));
+        waves_.reserve(waves_.size() + bytes.size() / 32);
+        for (qsizetype at = 0; at < bytes.size(); at += 32) {
+            const QByteArray digest = bytes.mid(at, 32);
+            if (waves_.contains(digest))
                 throw corrupt();
             waves_.insert(digest, static_cast<int>(j + 1));
             digests.push_back(digest);
@@ -115,19 +124,18 @@ QByteArray Ledger::updated(const Report& report, const std::vector<QByteArray>& 
         }
         publications.append(QJsonObject{{QStringLiteral("poblaciones"), populations}});
     }
-    QJsonArray counted;
-    for (const std::vector<QByteArray>& digests : counted_) {
-        QJsonArray list;
+    const auto hex = [](const std::vector<QByteArray>& digests) {
+        QByteArray all;
+        all.reserve(static_cast<qsizetype>(digests.size()) * 32);
         for (const QByteArray& digest : digests)
-            list.append(QString::fromLatin1(digest.toHex()));
-        counted.append(list);
-    }
-    if (report.published) {
-        QJsonArray list;
-        for (const QByteArray& digest : newcomers)
-            list.append(QString::fromLatin1(digest.toHex()));
-        counted.append(list);
-    }
+            all += digest;
+        return QString::fromLatin1(all.toHex());
+    };
+    QJsonArray counted;
+    for (const std::vector<QByteArray>& digests : counted_)
+        counted.append(hex(digests));
+    if (report.published)
+        counted.append(hex(newcomers));
     const QJsonObject root{{QStringLiteral("registro"), kMark},
                            {QStringLiteral("version"), kVersion},
                            {QStringLiteral("minimo"), report.rules.minGroup},
