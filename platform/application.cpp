@@ -73,10 +73,6 @@ void runHandler(const std::function<void()>& handler) {
     }
 }
 
-void processEvents() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
 void setBoxRecorderForTests(BoxRecorder r) {
     recorder() = std::move(r);
 }

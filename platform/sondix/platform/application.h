@@ -28,9 +28,6 @@ void showFatalErrorBox(const QString& text);
 // handler has stopped there. The program goes on.
 void runHandler(const std::function<void()>& handler);
 
-// Lets the window process every pending event.
-void processEvents();
-
 // Tests replace the boxes with a recorder so that no modal loop starts. Kind is "message",
 // "error" or "fatal". Pass an empty function to restore the real boxes.
 using BoxRecorder =
