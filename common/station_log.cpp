@@ -67,6 +67,14 @@ QString stationLogLine(const QDateTime& when, const QString& what, const QString
            what + QStringLiteral(": ") + text;
 }
 
+QString stationNoteLine(const QDateTime& when, const QString& what) {
+    QString text = what;
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODate) + QLatin1Char(' ') +
+           text;
+}
+
 QString forwardingFailureLine(const QDateTime& when, const std::exception& cause,
                               const QStringList& secrets) {
     return stationLogLine(when, QStringLiteral("No se pudo enviar al concentrador"), cause,

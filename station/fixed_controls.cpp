@@ -1,8 +1,11 @@
 // The window itself and the controls that do not come from the questionnaire: the background
 // pictures, the next control, the title page, the saving page and the thanks page.
 #include "sondix/station/click_area.h"
+#include "sondix/station/focus_ring.h"
 #include "sondix/station/frm_encuesta.h"
+#include "sondix/station/idle_reset.h"
 #include "sondix/station/station_fonts.h"
+#include "sondix/station/station_stage.h"
 
 #include "sondix/platform/application.h"
 #include "sondix/platform/error.h"
@@ -10,6 +13,7 @@
 #include "sondix/station.h"
 #include "sondix/station/station_concentrator.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGuiApplication>
@@ -28,7 +32,7 @@ namespace {
 QLabel* picture(QWidget* parent, const char* name, const QString& resource, const QRect& geometry) {
     auto* label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
-    label->setPixmap(QPixmap(resource)); // a missing picture leaves the control empty
+    label->setPixmap(stationPicture(resource)); // a missing picture leaves the control empty
     label->setGeometry(geometry);
     return label;
 }
@@ -46,7 +50,8 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, const QRec
 
 } // namespace
 
-TFrmEncuesta::TFrmEncuesta(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint) {
+TFrmEncuesta::TFrmEncuesta(const StationSettings& settings, QWidget* parent)
+    : QWidget(parent, Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("FrmEncuesta"));
 
     // The station database opens while the window is created; without it there is no window.
@@ -62,7 +67,16 @@ TFrmEncuesta::TFrmEncuesta(QWidget* parent) : QWidget(parent, Qt::FramelessWindo
     setPalette(face);
     setAutoFillBackground(true);
 
+    ClickArea::registerAccessible();
     createFixedControls();
+    focusRing_ = new FocusRing(this);
+    if (settings.idleSeconds > 0) {
+        idle_ = new IdleReset(this, settings.idleSeconds, settings.noticeSeconds);
+        // The respondent is gone: the next one gets a fresh process, as after "Salir". Nothing
+        // was stored and nothing of the answers stays behind.
+        connect(idle_, &IdleReset::expired, this,
+                [this] { platform::runHandler([this] { relaunch(); }); });
+    }
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
@@ -85,7 +99,7 @@ void TFrmEncuesta::completeDesign() {
     if (designComplete_)
         return;
     designComplete_ = true;
-    Image88->setPixmap(QPixmap(QStringLiteral(":/art/fondo_fin.jpg")));
+    Image88->setPixmap(stationPicture(QStringLiteral(":/art/fondo_fin.jpg")));
     createQuestionnairePages();
 }
 
@@ -104,6 +118,7 @@ void TFrmEncuesta::createFixedControls() {
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setGeometry(623, 560, 169, 32);
     Image2->setCursor(Qt::PointingHandCursor);
+    Image2->setAccessibleName(QStringLiteral("Continuar"));
     connect(Image2, &ClickArea::clicked, this,
             [this] { platform::runHandler([this] { Image2Click(); }); });
 
@@ -114,9 +129,11 @@ void TFrmEncuesta::createFixedControls() {
 
 void TFrmEncuesta::createTitlePage() {
     p0 = createPage(QStringLiteral("p0"), {784, 535});
+    p0->setAccessibleName(QStringLiteral("Encuesta de satisfacción del empleado"));
     Label342 = label(p0, "Label342", QStringLiteral("Encuesta de satisfacción del empleado"),
                      {178, 10, 399, 78}, stationFont(32, true), Qt::AlignCenter);
     Image78 = picture(p0, "Image78", QStringLiteral(":/art/altiven.png"), {192, 113, 407, 122});
+    Image78->setAccessibleName(QStringLiteral("Altiven"));
     Label305 = label(p0, "Label305", QStringLiteral("2013"), {192, 241, 407, 13}, font(),
                      Qt::AlignHCenter | Qt::AlignTop);
     Image85 = picture(p0, "Image85", QStringLiteral(":/art/consultora.jpg"), {192, 426, 150, 100});
@@ -125,6 +142,7 @@ void TFrmEncuesta::createTitlePage() {
 
 void TFrmEncuesta::createSavingPage() {
     Panel1 = createPage(QStringLiteral("Panel1"), {784, 546});
+    Panel1->setAccessibleName(QStringLiteral("Guardando datos, por favor espera un momento..."));
     Label346 =
         label(Panel1, "Label346", QStringLiteral("Guardando datos, por favor espera un momento..."),
               {116, 184, 525, 25}, stationFont(21, true), Qt::AlignLeft | Qt::AlignTop);
@@ -149,6 +167,7 @@ void TFrmEncuesta::createSavingPage() {
 
 void TFrmEncuesta::createThanksPage() {
     p20 = createPage(QStringLiteral("p20"), {784, 535});
+    p20->setAccessibleName(QStringLiteral("¡Gracias por su participación!"));
     Label336 = label(p20, "Label336", QStringLiteral("¡Gracias por su participación!"),
                      {44, 157, 702, 58}, stationFont(48, true), Qt::AlignLeft | Qt::AlignTop);
     BitBtn1 = new QPushButton(QStringLiteral("Salir"), p20);
@@ -163,10 +182,14 @@ void TFrmEncuesta::FormCreate() {
 }
 
 void TFrmEncuesta::BitBtn1Click() {
+    relaunch();
+}
+
+void TFrmEncuesta::relaunch() {
     // The next respondent gets a fresh process: start the station's own copy of the program,
     // whichever copy is running, and end this one. When that copy cannot start, the running
-    // program's file serves instead; when neither starts, this process stays on the thanks page
-    // with the error, so that the station never goes dark.
+    // program's file serves instead; when neither starts, this process stays on its page with
+    // the error, so that the station never goes dark.
     try {
         platform::shellOpen(kStationProgramPath);
     } catch (const platform::Error& stationCopy) {
@@ -177,7 +200,28 @@ void TFrmEncuesta::BitBtn1Click() {
                                   runningProgram.message());
         }
     }
-    QCoreApplication::quit();
+    leave();
+}
+
+void TFrmEncuesta::leave() {
+    leaving_ = true;
+    // exit() ends every running event loop, a message box's and the save's wait included,
+    // without asking the window, which would refuse.
+    QCoreApplication::exit(0);
+}
+
+void TFrmEncuesta::requestEnd() {
+    if (saving_)
+        endRequested_ = true; // the save's wait ends the process once the save has returned
+    else
+        leave();
+}
+
+void TFrmEncuesta::closeEvent(QCloseEvent* event) {
+    if (leaving_)
+        event->accept();
+    else
+        event->ignore();
 }
 
 } // namespace sondix::station

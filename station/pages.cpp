@@ -2,6 +2,7 @@
 // group box, radio button and comment box stands where the questionnaire's layout says.
 #include "sondix/station/frm_encuesta.h"
 #include "sondix/station/station_fonts.h"
+#include "sondix/station/station_stage.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -62,9 +63,10 @@ QLabel* wrappedText(QWidget* parent, const QString& text, const QPoint& at, int 
     return label;
 }
 
-QLabel* face(QWidget* parent, const QPixmap& picture, const QPoint& at) {
+QLabel* face(QWidget* parent, const QPixmap& picture, const QPoint& at, const QString& column) {
     auto* label = new QLabel(parent);
     label->setPixmap(picture);
+    label->setAccessibleName(QStringLiteral("Cara de la columna «%1»").arg(column));
     label->setGeometry(at.x(), at.y(), kFaceSize, kFaceSize);
     return label;
 }
@@ -89,7 +91,7 @@ const QPixmap& TFrmEncuesta::facePicture(int number) {
     const bool known = number >= 1 && number < int(faces_.size());
     QPixmap& picture = faces_[known ? std::size_t(number) : 0];
     if (known && picture.isNull())
-        picture = QPixmap(QStringLiteral(":/art/cara%1.png").arg(number));
+        picture = stationPicture(QStringLiteral(":/art/cara%1.png").arg(number));
     return picture;
 }
 
@@ -103,6 +105,10 @@ void TFrmEncuesta::createQuestionnairePages() {
         {QStringLiteral("P19_1"), &P19_1}};
     for (const Page& page : model_.questionnaire().pages()) {
         QFrame* frame = createPage(page.name, {784, 535});
+        // A screen reader names the page by its heading (the classification page by its first).
+        frame->setAccessibleName(!page.title.isEmpty()       ? page.title
+                                 : !page.questions.isEmpty() ? page.questions.first().text
+                                                             : QString());
         if (QFrame** member = members.value(page.name))
             *member = frame;
         switch (page.kind) {
@@ -176,7 +182,8 @@ void TFrmEncuesta::addScaleHeader(QFrame* panelScale, const Page& page) {
             label->setGeometry(layout.labelX[c], layout.labelsTop, layout.labelWidth[c],
                                layout.facesTop - layout.labelsTop);
         }
-        face(panelScale, facePicture(scale.columns[c].face), {layout.faceX[c], layout.facesTop});
+        face(panelScale, facePicture(scale.columns[c].face), {layout.faceX[c], layout.facesTop},
+             scale.columns[c].label);
     }
 }
 
@@ -193,9 +200,13 @@ void TFrmEncuesta::fillScalePage(QFrame* panelScale, const Page& page) {
         const int height = std::max(layout.minRowHeight, label->height() + layout.rowPadding);
         row->setGeometry(layout.rowLeft, top, layout.rowWidth, height);
         label->move(layout.textLeft, (height - label->height()) / 2);
-        addRadioQuestion(row, question, [height](const Option& option, const QRadioButton&) {
-            return QRect(option.position.x(), (height - kButtonSize) / 2, kButtonSize, kButtonSize);
-        });
+        addRadioQuestion(
+            row, question,
+            [height](const Option& option, const QRadioButton&) {
+                return QRect(option.position.x(), (height - kButtonSize) / 2, kButtonSize,
+                             kButtonSize);
+            },
+            columnLabels(model_.questionnaire().scale(*page.scale)));
         top += height + layout.rowGap;
     }
 }
@@ -213,7 +224,8 @@ void TFrmEncuesta::fillServicePage(QFrame* panelService, const Page& page) {
 
     const Scale& scale = model_.questionnaire().scale(*page.scale);
     for (int c = 0; c < scale.columns.size(); ++c)
-        face(panelService, facePicture(scale.columns[c].face), {layout.faceX[c], layout.facesTop});
+        face(panelService, facePicture(scale.columns[c].face), {layout.faceX[c], layout.facesTop},
+             scale.columns[c].label);
 
     QFrame* headerRow =
         panel(panelService, QString(),
@@ -235,9 +247,13 @@ void TFrmEncuesta::fillServicePage(QFrame* panelService, const Page& page) {
         QLabel* caption = textAt(row, question.text, {layout.textLeft, 0}, text);
         caption->move(layout.textLeft, (layout.rowHeight - caption->height()) / 2);
         const int height = layout.rowHeight;
-        addRadioQuestion(row, question, [height](const Option& option, const QRadioButton&) {
-            return QRect(option.position.x(), (height - kButtonSize) / 2, kButtonSize, kButtonSize);
-        });
+        addRadioQuestion(
+            row, question,
+            [height](const Option& option, const QRadioButton&) {
+                return QRect(option.position.x(), (height - kButtonSize) / 2, kButtonSize,
+                             kButtonSize);
+            },
+            columnLabels(scale));
     }
 }
 
@@ -254,6 +270,9 @@ void TFrmEncuesta::fillCommentsPage(QFrame* panelComments, const Page& page) {
         memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         memo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        // Tab moves on to the next control, as everywhere else on the window.
+        memo->setTabChangesFocus(true);
+        memo->setAccessibleName(question.text);
         if (question.boxName == QLatin1String("Memo1"))
             Memo1 = memo;
         else if (question.boxName == QLatin1String("Memo3"))
@@ -266,11 +285,22 @@ void TFrmEncuesta::fillCommentsPage(QFrame* panelComments, const Page& page) {
     Memo2->hide();
 }
 
+QHash<int, QString> TFrmEncuesta::columnLabels(const Scale& scale) {
+    QHash<int, QString> labels;
+    for (const survey::ScaleColumn& column : scale.columns)
+        labels.insert(column.value, column.label);
+    return labels;
+}
+
 void TFrmEncuesta::addRadioQuestion(QFrame* box, const Question& question,
-                                    const ButtonGeometry& geometry) {
+                                    const ButtonGeometry& geometry,
+                                    const QHash<int, QString>& columnLabels) {
     // One handler per question, shared by its options: it raises the question's answered flag.
     // The design names it after the question's lowest-numbered option (RadioButton448Click).
     const QString handler = question.handlerName();
+    QString asked = question.text.trimmed(); // "SEÑALE SU PLANTA:" reads without its colon
+    if (asked.endsWith(QLatin1Char(':')))
+        asked.chop(1);
     auto* group = new QButtonGroup(box);
     group->setExclusive(true);
     for (const Option& option : question.options) {
@@ -278,6 +308,14 @@ void TFrmEncuesta::addRadioQuestion(QFrame* box, const Question& question,
         button->setObjectName(option.buttonName);
         button->setProperty("onClick", handler);
         button->setGeometry(geometry(option, *button));
+        // A screen reader reads the question with the option, never the option alone.
+        const QString optionText =
+            option.caption.isEmpty() ? columnLabels.value(option.value) : option.caption;
+        button->setAccessibleName(asked + QStringLiteral(": ") + optionText);
+        // Tab stops once per question, on its first option (on its chosen one once there is
+        // one); the arrow keys move between its options.
+        if (!group->buttons().isEmpty())
+            button->setFocusPolicy(Qt::ClickFocus);
         if (!option.visible)
             button->hide();
         group->addButton(button, option.place);

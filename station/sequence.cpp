@@ -1,7 +1,9 @@
 // The page sequence: the page convention, the answered flags and the next control's click. The
 // visible page is the sequence's whole state; there is no page index of its own.
 #include "sondix/station/click_area.h"
+#include "sondix/station/focus_ring.h"
 #include "sondix/station/frm_encuesta.h"
+#include "sondix/station/idle_reset.h"
 
 #include "sondix/platform/application.h"
 
@@ -34,6 +36,36 @@ void placePage(QWidget* page) {
 void TFrmEncuesta::showPage(QFrame* page) {
     placePage(page);
     page->show();
+    focusFirstControl(page);
+    watchIdle();
+}
+
+void TFrmEncuesta::focusFirstControl(QWidget* page) {
+    const QList<QWidget*> controls = page->findChildren<QWidget*>();
+    for (QWidget* control : controls) {
+        if ((control->focusPolicy() & Qt::TabFocus) && control->isEnabled() &&
+            control->isVisibleTo(page)) {
+            // A caret blinking in a comment box nobody clicked would be new to a respondent who
+            // only uses the mouse: a text box gets the focus once the keyboard has been used.
+            if (control->inherits("QPlainTextEdit") && !focusRing_->keyboardUsed())
+                break;
+            control->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    if (Image2->isVisibleTo(this))
+        Image2->setFocus(Qt::OtherFocusReason);
+}
+
+void TFrmEncuesta::watchIdle() {
+    if (!idle_)
+        return;
+    if (shown(p20))
+        idle_->watch(IdleReset::Watch::Thanks);
+    else if (shown(p0) || shown(Panel1))
+        idle_->watch(IdleReset::Watch::Off);
+    else
+        idle_->watch(IdleReset::Watch::Questionnaire);
 }
 
 void TFrmEncuesta::hidePage(QFrame* page) {
@@ -110,12 +142,16 @@ void TFrmEncuesta::closeQuestionnaire() {
     model_.setText(QStringLiteral("Comentarios"), Memo1->toPlainText());
     model_.setText(QStringLiteral("Comentarios2"), Memo3->toPlainText());
     GuardarDatos();
+    if (leaving_)
+        return; // ended during the save
     hidePage(Panel1);
     // The thanks page is placed before the background changes and shown after it.
     placePage(p20);
     Image1->setPixmap(Image88->pixmap());
     Image2->hide();
     p20->show();
+    focusFirstControl(p20);
+    watchIdle();
 }
 
 } // namespace sondix::station

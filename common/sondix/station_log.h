@@ -29,6 +29,8 @@ QString stationLogLine(const QDateTime& when, const QString& what, const std::ex
                        const QStringList& secrets);
 // One line of the log with its cause as text (line breaks blanked out).
 QString stationLogLine(const QDateTime& when, const QString& what, const QString& cause);
+// A line without a cause: the time with its offset, then what happened.
+QString stationNoteLine(const QDateTime& when, const QString& what);
 // The line for a failed forwarding.
 QString forwardingFailureLine(const QDateTime& when, const std::exception& cause,
                               const QStringList& secrets);

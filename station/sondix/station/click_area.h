@@ -3,6 +3,12 @@
 // reports a pointer click (press and release inside it). The second press of a double click is
 // a double click, not a click, so a double click reports one click. The window's next control
 // is one.
+//
+// It is also a button for the keyboard and for screen readers: Tab reaches it (a pointer click
+// does not take the focus), Enter, Return or Space on it is a click, held down it is one click,
+// and a second press within the double-click time is no click, as the second press of a double
+// click is none. Screen readers see a button named by its accessible name, which they can press.
+#include <QElapsedTimer>
 #include <QWidget>
 
 namespace sondix::station {
@@ -13,6 +19,9 @@ class ClickArea : public QWidget {
 public:
     explicit ClickArea(QWidget* parent = nullptr);
 
+    // Makes the click areas known to the accessibility bus as buttons; once per process.
+    static void registerAccessible();
+
 signals:
     void clicked();
 
@@ -20,9 +29,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool pressed_ = false;
+    QElapsedTimer lastKeyClick_;
 };
 
 } // namespace sondix::station

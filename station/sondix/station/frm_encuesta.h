@@ -2,8 +2,18 @@
 // FrmEncuesta: the station's one window. It shows the questionnaire one page at a time, walks the
 // respondent through it with the next control (Image2), stores the response and, on "Salir",
 // starts a fresh copy of the program for the next respondent.
+//
+// Threads: the window, its pages, the model and every handler live on the GUI thread. The one
+// other thread is the save's: GuardarDatos() hands it a copy of the answers and the StationSave
+// (which nothing else touches while it runs), then waits in a nested event loop until it has
+// finished, so the saving page and its gauge keep painting. Meanwhile the next control is
+// disabled, the saving page is not a page the next control acts on, a close request is ignored,
+// and SIGTERM or SIGINT only ends the process once the save has returned: every transaction of
+// the save has then committed or rolled back. The save's thread reaches the window only by
+// queued calls that move the gauge.
 #include "sondix/station/station_concentrator.h"
 #include "sondix/station/station_save.h"
+#include "sondix/station_settings.h"
 #include "sondix/survey/model.h"
 
 #include <QHash>
@@ -25,14 +35,17 @@ class QPushButton;
 namespace sondix::station {
 
 class ClickArea;
+class FocusRing;
+class IdleReset;
 
 class TFrmEncuesta : public QWidget {
     Q_OBJECT
 
 public:
     // Creates every control and page and opens the station database; throws the platform's
-    // error when the database cannot be opened.
-    explicit TFrmEncuesta(QWidget* parent = nullptr);
+    // error when the database cannot be opened. The settings of sondix.ini add the idle reset;
+    // the defaults are the window as designed.
+    explicit TFrmEncuesta(const StationSettings& settings = {}, QWidget* parent = nullptr);
     ~TFrmEncuesta() override;
 
     // One respondent's selections and comments.
@@ -43,8 +56,15 @@ public:
     void Image2Click();
     void BitBtn1Click();
 
+    // SIGTERM or SIGINT: the process ends at once, or, during the save, as soon as the save has
+    // returned.
+    void requestEnd();
+
 protected:
     bool event(QEvent* event) override;
+    // A close request from the window system (Alt+F4, a close button) is ignored: a kiosk
+    // without its window would be dark until somebody came. Only the station itself ends.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // fixed_controls.cpp: the background pictures, the next control, title, saving and thanks
@@ -70,8 +90,11 @@ private:
     void addScaleHeader(QFrame* panel, const survey::Page& page);
     const QPixmap& facePicture(int number);
     using ButtonGeometry = std::function<QRect(const survey::Option&, const QRadioButton&)>;
+    // An option without a caption of its own is read by its column's label, by value.
     void addRadioQuestion(QFrame* box, const survey::Question& question,
-                          const ButtonGeometry& geometry);
+                          const ButtonGeometry& geometry,
+                          const QHash<int, QString>& columnLabels = {});
+    static QHash<int, QString> columnLabels(const survey::Scale& scale);
 
     // sequence.cpp: the page convention, the answered flags and the walk.
     void showPage(QFrame* page);
@@ -80,10 +103,24 @@ private:
     bool pageAnswered(const QString& pageName) const;
     void leavePage(QFrame* page, QFrame* next);
     void closeQuestionnaire();
+    // What the idle reset watches on the page now shown.
+    void watchIdle();
+    // Each page opens with the keyboard's focus on its first control, else on the next control.
+    void focusFirstControl(QWidget* page);
 
-    // save.cpp: stores the response and forwards it to the concentrator while the saving page
-    // stays painted.
+    // The end of the cycle, by "Salir" or the idle reset: starts the station's copy of the
+    // program (else the running program's file) and ends this process. Throws when neither can
+    // start; the process then stays as it is.
+    void relaunch();
+    // Ends the event loop and with it the process; only the station ends itself.
+    void leave();
+
+    // save.cpp: stores the response and forwards it to the concentrator on the save's thread
+    // while the saving page stays painted.
     void GuardarDatos();
+    bool saving_ = false;
+    bool endRequested_ = false;
+    bool leaving_ = false;
 
     // Fixed controls.
     QLabel* Image1 = nullptr;
@@ -127,6 +164,8 @@ private:
     // database it opens while the window is created.
     StationConcentratorOpener concentrators_;
     std::unique_ptr<StationSave> save_;
+    IdleReset* idle_ = nullptr;
+    FocusRing* focusRing_ = nullptr;
 
     // The five faces of the scale headers by number, decoded once for all pages.
     std::array<QPixmap, 6> faces_;

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The station as a screen reader sees it: the real program on its own X server, its own D-Bus
+# session and accessibility bus, read and driven over AT-SPI by a11y_check.py.
+#   kiosk_a11y.sh <Sondix.exe> <sondix-mkdb>
+# Exits 77 (skipped) when Xvfb, dbus-daemon, the accessibility bus or pyatspi is missing.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+program=$(realpath "$1")
+mkdb=$(realpath "$2")
+check=$(dirname "$(realpath "$0")")/a11y_check.py
+launcher=/usr/libexec/at-spi-bus-launcher
+require_tools Xvfb xdotool dbus-daemon
+[ -x "$launcher" ] || { echo "SKIPPED: at-spi2-core is not installed"; exit 77; }
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null ||
+    { echo "SKIPPED: python3-pyatspi is not installed"; exit 77; }
+
+make_work
+start_xvfb
+relax_sanitizer_for_x
+
+dbus-daemon --session --nofork --print-address=3 3>"$e2e_work/bus" 2>"$e2e_work/dbus.log" &
+track $!
+wait_for test -s "$e2e_work/bus" || fail "no D-Bus session"
+export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$e2e_work/bus")
+"$launcher" --launch-immediately >"$e2e_work/atspi.log" 2>&1 &
+track $!
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+unset NO_AT_BRIDGE
+
+export XDG_DATA_HOME="$e2e_work/data"
+station="$XDG_DATA_HOME/sondix/drive_c/VEXA_Encuesta"
+mkdir -p "$station"
+"$mkdb" "$station/DBEncuesta.mdb"
+cd "$e2e_work"
+
+"$program" >"$e2e_work/station.log" 2>&1 &
+pid=$!
+track "$pid"
+window=$(find_window "$pid" '^FrmEncuesta$') && [ -n "$window" ] || fail "no FrmEncuesta window"
+# The kiosk session gives the station's window the keyboard; here there is no window manager.
+xdotool windowfocus --sync "$window"
+/usr/bin/python3 "$check" || fail "the accessibility bus"
