@@ -7,10 +7,12 @@
 #include "sondix/platform/paths.h"
 #include "sondix/station.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -19,6 +21,16 @@ namespace sondix::station {
 
 namespace {
 
+// Whether two paths name one file by its identity (device and inode): a hard link or a bind
+// mount of the station database has another path, even canonical, but the same identity.
+bool sameFile(const QString& a, const QString& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 void refuseUnsafeFolder(const QString& folder) {
     if (platform::isRelativePath(folder))
         throw platform::Error(
@@ -26,7 +38,9 @@ void refuseUnsafeFolder(const QString& folder) {
     const QString station = QFileInfo(platform::mapPath(kStationDatabasePath)).canonicalFilePath();
     const QString target =
         QFileInfo(platform::mapPath(concentratorDataSource(folder))).canonicalFilePath();
-    if (!target.isEmpty() && target == station)
+    if ((!target.isEmpty() && target == station) ||
+        sameFile(platform::mapPath(kStationDatabasePath),
+                 platform::mapPath(concentratorDataSource(folder))))
         throw platform::Error(
             QStringLiteral("the concentrator \"%1\" is the station's own database").arg(target));
 }

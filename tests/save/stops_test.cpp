@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTimer>
+#include <unistd.h>
 
 namespace sondix::test {
 
@@ -31,11 +32,12 @@ enum class Fault {
     ExtraColumn,         // the insert is refused: 117 columns for 116 values
     // Lines that would make the station its own concentrator, all started from the station
     // folder: without the refusal each stores the row a second time in the station database.
-    EmptyLine,     // "" + "DBEncuesta.mdb" in the working folder
-    BlankLine,     // "  " likewise
-    RelativeLine,  // ".\"
-    StationFolder, // "C:\VEXA_Encuesta\"
-    StationAlias,  // a folder of the share that is a link to the station folder
+    EmptyLine,       // "" + "DBEncuesta.mdb" in the working folder
+    BlankLine,       // "  " likewise
+    RelativeLine,    // ".\"
+    StationFolder,   // "C:\VEXA_Encuesta\"
+    StationAlias,    // a folder of the share that is a link to the station folder
+    StationHardLink, // the share's DBEncuesta.mdb is a hard link of the station database
 };
 
 struct StopCase {
@@ -112,6 +114,15 @@ protected:
         case Fault::StationFolder:
             writeConcentratorFile(QStringLiteral("C:\\VEXA_Encuesta\\"));
             break;
+        case Fault::StationHardLink: {
+            const QString shared = platform::mapPath(QStringLiteral("\\\\fileserver\\enlace\\"));
+            ASSERT_TRUE(QDir().mkpath(shared));
+            ASSERT_EQ(::link(QFile::encodeName(stationFile()).constData(),
+                             QFile::encodeName(shared + kDatabaseFileName).constData()),
+                      0);
+            writeConcentratorFile(QStringLiteral("\\\\fileserver\\enlace\\"));
+            break;
+        }
         case Fault::StationAlias:
             ASSERT_TRUE(QFile::link(home_.stationFolder(),
                                     platform::mapPath(QStringLiteral("\\\\fileserver\\estacion"))));
@@ -238,7 +249,9 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"StationFolderIsRefused", Fault::StationFolder, "message", kForwardFailed, true,
                  16, 1, 0, "is the station's own database"},
         StopCase{"LinkToStationFolderIsRefused", Fault::StationAlias, "message", kForwardFailed,
-                 true, 16, 1, 0, "is the station's own database"}),
+                 true, 16, 1, 0, "is the station's own database"},
+        StopCase{"HardLinkToStationDatabaseIsRefused", Fault::StationHardLink, "message",
+                 kForwardFailed, true, 16, 1, 0, "is the station's own database"}),
     [](const ::testing::TestParamInfo<StopCase>& param) { return std::string(param.param.name); });
 
 // Another process holds the concentrator locked while the station forwards, and releases it
