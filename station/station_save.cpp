@@ -86,7 +86,10 @@ StationSave::StationSave(ConcentratorOpener openConcentrator)
 StationSave::~StationSave() = default;
 
 StationSave::Outcome StationSave::save(const Model& model, const Progress& progress) {
-    // Nothing before the forwarding is guarded: an error here goes to the caller.
+    // Nothing before the forwarding is guarded: an error here goes to the caller. A save that
+    // threw may have left its row pending in the query; it is dropped here, never posted by the
+    // next append.
+    responses_.close();
     responses_.open();
     counter_.close();
     counter_.open(); // the counter row read fresh

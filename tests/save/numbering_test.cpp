@@ -1,6 +1,11 @@
 // The response's Id and the station's counter: the identity and the counter as read before the
 // counter is advanced, the first counter row only, and a fresh row when there is none.
 #include "save_fixture.h"
+#include "sondix/station/station_save.h"
+#include "sondix/survey/model.h"
+
+#include <exception>
+#include <memory>
 
 namespace sondix::test {
 
@@ -92,6 +97,26 @@ TEST_F(SaveTest, CounterAtItsLimitIsRefusedNotWrapped) {
     EXPECT_EQ(respondent().visiblePage(), QStringLiteral("Panel1"));
     EXPECT_EQ(counter(), 2147483647);
     EXPECT_TRUE(stationRows().isEmpty());
+}
+
+// A save that throws leaves nothing pending on the same StationSave: the next one stores its
+// own row only, never the failed one a second time (nor an empty one).
+TEST_F(SaveTest, ASaveAfterAFailedOneOnTheSameObjectStoresItsRowOnly) {
+    stationRun("UPDATE tbl_app_Consecutivo SET Equipo = 'M7-', Consecutivo = 15");
+    stationRun("CREATE TRIGGER no_row BEFORE INSERT ON tbl_app_datos "
+               "BEGIN SELECT RAISE(ABORT, 'respuesta rechazada'); END");
+    station::StationSave save(
+        [](const QString&) -> std::unique_ptr<survey::Concentrator> { return nullptr; });
+    const survey::Model model;
+    const auto progress = [](int, int) {};
+    EXPECT_THROW(save.save(model, progress), std::exception);
+    stationRun("DROP TRIGGER no_row");
+    EXPECT_EQ(save.save(model, progress).forwarding,
+              station::StationSave::Forwarding::NoConcentratorFile);
+    const QJsonArray rows = stationRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0][QStringLiteral("Id")].toString(), QStringLiteral("M7-16"));
+    EXPECT_EQ(counter(), 17);
 }
 
 } // namespace
