@@ -112,7 +112,8 @@ with tempfile.TemporaryDirectory() as tmp:
     page = os.path.join(tmp, "informe.html")
     run(FIXTURE, db, "150", "11")
     type_outside_text(db)
-    run(REPORT, "--html", page, "--min-grupo", str(MIN_GROUP), db)
+    run(REPORT, "--html", page, "--min-grupo", str(MIN_GROUP), "--registro",
+        os.path.join(tmp, "registro.json"), db)
     url = "file://" + page
     source = open(page, encoding="utf-8").read()
 
