@@ -4,11 +4,14 @@
 // the station's rows; at the end the concentrator holds every station row exactly once.
 //
 // SONDIX_KILLS sets the number of kills (200 by default; scripts/stress.sh runs 2,000).
+// SONDIX_KILL_SEED replays a run: the seed it prints picks the same moments again, each as the
+// same share of the longest save measured at the start.
 #include "fault_fixture.h"
 
 #include <QThread>
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -32,7 +35,10 @@ TEST(KillTest, KillsDuringTheSaveLoseNothingAndRepeatNothing) {
         ASSERT_EQ(run.result, QStringLiteral("forwarded"));
         longest = std::max(longest, run.milliseconds);
     }
-    const unsigned seed = std::random_device{}();
+    bool seedGiven = false;
+    const unsigned given = qEnvironmentVariable("SONDIX_KILL_SEED").toUInt(&seedGiven);
+    const unsigned seed = seedGiven ? given : std::random_device{}();
+    std::printf("random seed %u (SONDIX_KILL_SEED=%u replays it)\n", seed, seed);
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> delay(0, int(longest * 1500)); // microseconds
     int killedMidSave = 0;
