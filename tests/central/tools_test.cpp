@@ -264,9 +264,13 @@ TEST_F(ToolsTest, ReportReadsTheServerAsItReadsAFile) {
     const auto report = [&](const QString& source, const QString& name) {
         const QString csv = dir_.path() + QLatin1Char('/') + name + QStringLiteral(".csv");
         const QString html = dir_.path() + QLatin1Char('/') + name + QStringLiteral(".html");
-        const ToolRun run = runTool(QStringLiteral(SONDIX_REPORT),
-                                    {QStringLiteral("--csv"), csv, QStringLiteral("--html"), html,
-                                     QStringLiteral("--min-grupo"), QStringLiteral("3"), source});
+        const ToolRun run =
+            runTool(QStringLiteral(SONDIX_REPORT),
+                    {QStringLiteral("--csv"), csv, QStringLiteral("--html"), html,
+                     QStringLiteral("--min-grupo"), QStringLiteral("3"),
+                     // Each its own first report of the survey.
+                     QStringLiteral("--registro"),
+                     dir_.path() + QLatin1Char('/') + name + QStringLiteral(".registro"), source});
         EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
         QFile csvFile(csv);
         QFile htmlFile(html);
