@@ -11,12 +11,12 @@ namespace sondix::results {
 
 struct Request {
     QStringList sources;
-    QString html;      // the report
-    QString figures;   // the report's figures as JSON
-    QString csv;       // raw rows (not anonymised)
-    QString codebook;  // the codebook as CSV
-    QString xlsx;      // raw rows, codebook and summary (not anonymised)
-    QString staffList; // department headcounts, optional
+    QString html;                                // the report
+    QString figures;                             // the report's figures as JSON
+    QString csv;                                 // raw rows (not anonymised)
+    QString codebook;                            // the codebook as CSV
+    QString xlsx;                                // raw rows, codebook and summary (not anonymised)
+    QString staffList;                           // department headcounts, optional
     QString survey = QStringLiteral("encuesta"); // names the default publication ledger
     QString ledger;                              // another ledger file, optional
     bool labels = false;
