@@ -5,7 +5,14 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <exception>
+#include <string>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sondix::platform {
 
@@ -75,6 +82,25 @@ void runHandler(const std::function<void()>& handler) {
 
 void setBoxRecorderForTests(BoxRecorder r) {
     recorder() = std::move(r);
+}
+
+void prepareRuntimeDirectory() {
+    const char* given = std::getenv("XDG_RUNTIME_DIR");
+    if (given && *given)
+        return;
+    const uid_t uid = geteuid();
+    const passwd* user = getpwuid(uid);
+    const std::string folder =
+        "/tmp/runtime-" + (user && user->pw_name && *user->pw_name ? std::string(user->pw_name)
+                                                                   : std::to_string(uid));
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return;
+    struct stat info {};
+    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != uid)
+        return;
+    if ((info.st_mode & 0077) != 0 && chmod(folder.c_str(), 0700) != 0)
+        return;
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
 }
 
 } // namespace sondix::platform

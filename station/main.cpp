@@ -13,6 +13,7 @@
 
 int main(int argc, char** argv) {
     using namespace sondix::station;
+    sondix::platform::prepareRuntimeDirectory();
     // The station's own settings, read once; whatever of them could not be used is named in
     // sondix.log, and the station starts with its defaults in their place.
     const sondix::StationSettingsRead settings = sondix::readStationSettings();

@@ -13,6 +13,9 @@ require_tools Xvfb xdotool sqlite3
 
 make_work
 start_xvfb
+# As under a service or on a machine without a login session: the station makes its own runtime
+# folder, without Qt's warning.
+unset XDG_RUNTIME_DIR
 
 export XDG_DATA_HOME="$e2e_work/data"
 station="$XDG_DATA_HOME/sondix/drive_c/VEXA_Encuesta"
@@ -58,6 +61,9 @@ salir_until_ended "$first_pid" || fail "the first process did not end"
 wait_exit "$first_pid" || fail "the first process did not end"
 [ "$exit_status" -eq 0 ] ||
     fail "the first process ended with $exit_status; $(cat "$e2e_work/first.log")"
+if grep -q XDG_RUNTIME_DIR "$e2e_work/nodb.log" "$e2e_work/first.log"; then
+    fail "the station warned about XDG_RUNTIME_DIR: $(cat "$e2e_work/first.log")"
+fi
 
 wait_new_process "$station/Sondix.exe" "$first_pid" || fail "no new process of $station/Sondix.exe"
 second_pid=$new_pid

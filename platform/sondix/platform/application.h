@@ -8,6 +8,13 @@ class QWidget;
 
 namespace sondix::platform {
 
+// Called before the application object exists. A session started without XDG_RUNTIME_DIR (a
+// service, a machine without a login session) gets the private folder Qt would fall back to,
+// /tmp/runtime-<user>, made or checked here (a folder of this user, closed to others) and
+// named in the variable, so the program starts without Qt's warning about it. A folder that is
+// someone else's or open to others is left for Qt to refuse.
+void prepareRuntimeDirectory();
+
 // The executable's file name without folder and without everything from its first dot, every
 // letter but the first in lower case: "Sondix.exe" -> "Sondix", "SondixInstall.exe" ->
 // "Sondixinstall".
