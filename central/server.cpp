@@ -331,9 +331,15 @@ Result Session::executePrepared(const QByteArray& name, const QList<QVariant>& v
 void Session::forEachRow(const QString& sql, const std::function<void(const Result& row)>& each,
                          const QString& action) {
     const QByteArray command = sql.toUtf8();
-    if (!PQsendQuery(connection_.get(), command.constData()) ||
-        !PQsetSingleRowMode(connection_.get()))
+    if (!PQsendQuery(connection_.get(), command.constData()))
         fail(nullptr, action);
+    if (!PQsetSingleRowMode(connection_.get())) {
+        // The query is on its way all the same: its results are taken, so that the connection
+        // is ready for the next command, before the failure is reported.
+        while (pg_result* raw = PQgetResult(connection_.get()))
+            PQclear(raw);
+        fail(nullptr, action);
+    }
     // Every result is taken, even after a failure, so that the connection is ready again.
     std::exception_ptr failure;
     while (pg_result* raw = PQgetResult(connection_.get())) {
