@@ -1,6 +1,7 @@
 #include "sondix/results/tally.h"
 
 #include "sondix/results/codes.h"
+#include "sondix/results/words.h"
 #include "sondix/survey/response.h"
 
 #include <QCollator>
@@ -68,18 +69,7 @@ QString workstationOf(const QString& id) {
 }
 
 bool saysNothing(const QString& comment) {
-    // Accents and case dropped, every run of anything but letters and digits one space.
-    const QString decomposed = comment.normalized(QString::NormalizationForm_D).toCaseFolded();
-    QString words;
-    for (const QChar c : decomposed) {
-        if (c.category() == QChar::Mark_NonSpacing)
-            continue;
-        if (c.isLetterOrNumber())
-            words += c;
-        else if (!words.isEmpty() && !words.endsWith(QLatin1Char(' ')))
-            words += QLatin1Char(' ');
-    }
-    words = words.trimmed();
+    const QString words = plainWords(comment);
     static const QSet<QString> nothing = {QStringLiteral("sin comentarios"),
                                           QStringLiteral("sin comentario"),
                                           QStringLiteral("ningun comentario"),
