@@ -151,6 +151,12 @@ for line in '[Estacion]' Inactividad=120 Aviso=30 Escala=pantalla; do
     grep -qxF "$line" "$station/sondix.ini" || fail "sondix.ini lacks $line"
 done
 cmp -s "$station/Sondix.exe" /usr/lib/sondix/kit/Sondix.exe || fail "Sondix.exe is not the kit's"
+# cage's headless backend here renders its output once, when Xwayland starts, and never again
+# (wlroots logs "Basic output test failed" for every later frame). A station scaled to the
+# screen first asks the display for its size, which starts Xwayland before any window exists,
+# so the one frame grim can read is empty. The session below therefore draws the design at its
+# own size; the scaling is tested on Xvfb (e2e_kiosk_scale), where the screen follows the window.
+sed -i 's/^Escala=pantalla$/Escala=1/' "$station/sondix.ini"
 [ -z "$(find "$home" ! -user sondix)" ] || fail "files not owned by sondix: $(find "$home" ! -user sondix)"
 
 echo "== the title page as the station draws it (Xvfb, 800 x 600)"
