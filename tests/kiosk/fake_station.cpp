@@ -33,7 +33,9 @@ int main() {
             return 4;
         pid_t pid = 0;
         std::array<char*, 2> argv{self.data(), nullptr};
-        return posix_spawn(&pid, self.data(), nullptr, nullptr, argv.data(), environ) == 0 ? 0 : 5;
+        // Ends at once, as the station's "Salir" does once its copy is started: no exit handlers,
+        // so a sanitizer's check at exit cannot keep this copy alive beside the next two.
+        _exit(posix_spawn(&pid, self.data(), nullptr, nullptr, argv.data(), environ) == 0 ? 0 : 5);
     }
     for (;;)
         pause();
