@@ -73,6 +73,20 @@ void hiddenLine(PageText& page, int minGroup) {
         .markup(u" personas.</p>");
 }
 
+// A question's or a whole topic's answers as their diverging bar and their numbers, or the line
+// that says they are hidden.
+void distribution(PageText& page, const std::optional<Distribution>& figures, bool wholeTopic,
+                  int minGroup) {
+    if (!figures) {
+        hiddenLine(page, minGroup);
+        return;
+    }
+    divergingBar(page, *figures);
+    page.markup(u"<p class=\"nums\">");
+    figuresLine(page, *figures, wholeTopic);
+    page.markup(u"</p>");
+}
+
 // The mark of a figure kept as last published.
 void retainedMark(PageText& page, bool retained) {
     if (retained)
@@ -202,15 +216,9 @@ void topics(PageText& page, const Report& report) {
             .markup(u"\"><h3>")
             .text(topic.page->title)
             .markup(u"</h3><div class=\"q topic-total\">");
-        if (topic.figures) {
+        if (topic.figures)
             page.markup(u"<p>Tema en conjunto</p>");
-            divergingBar(page, *topic.figures);
-            page.markup(u"<p class=\"nums\">");
-            figuresLine(page, *topic.figures, true);
-            page.markup(u"</p>");
-        } else {
-            hiddenLine(page, report.rules.minGroup);
-        }
+        distribution(page, topic.figures, true, report.rules.minGroup);
         retainedMark(page, topic.retained);
         page.markup(u"</div>");
         for (const QuestionFigures& question : topic.questions) {
@@ -219,14 +227,7 @@ void topics(PageText& page, const Report& report) {
                 .markup(u"\"><p>")
                 .text(question.question->text)
                 .markup(u"</p>");
-            if (question.figures) {
-                divergingBar(page, *question.figures);
-                page.markup(u"<p class=\"nums\">");
-                figuresLine(page, *question.figures, false);
-                page.markup(u"</p>");
-            } else {
-                hiddenLine(page, report.rules.minGroup);
-            }
+            distribution(page, question.figures, false, report.rules.minGroup);
             page.markup(u"</div>");
         }
         page.markup(u"</section>");
