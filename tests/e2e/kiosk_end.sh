@@ -18,14 +18,10 @@ make_work
 start_xvfb
 relax_sanitizer_for_x
 
-export XDG_DATA_HOME="$e2e_work/data"
-station="$XDG_DATA_HOME/sondix/drive_c/VEXA_Encuesta"
-db="$station/DBEncuesta.mdb"
+make_station 3
 share="$e2e_work/share"
-mkdir -p "$station" "$share"
-"$mkdb" "$db"
+mkdir -p "$share"
 "$mkdb" "$share/DBEncuesta.mdb"
-sqlite3 "$db" "UPDATE tbl_app_Consecutivo SET Equipo = 'M3-'"
 printf '%s/\r\n' "$share" >"$station/concentrador.ini"
 cd "$e2e_work"
 

@@ -18,12 +18,7 @@ make_work
 start_xvfb
 relax_sanitizer_for_x
 
-export XDG_DATA_HOME="$e2e_work/data"
-station="$XDG_DATA_HOME/sondix/drive_c/VEXA_Encuesta"
-db="$station/DBEncuesta.mdb"
-mkdir -p "$station"
-"$mkdb" "$db"
-sqlite3 "$db" "UPDATE tbl_app_Consecutivo SET Equipo = 'M7-'"
+make_station 7
 cp "$program" "$station/Sondix.exe"
 printf '[Estacion]\r\nInactividad=4\r\nAviso=5\r\n' >"$station/sondix.ini"
 cd "$e2e_work"

@@ -18,12 +18,7 @@ make_work
 start_xvfb
 relax_sanitizer_for_x
 
-export XDG_DATA_HOME="$e2e_work/data"
-station="$XDG_DATA_HOME/sondix/drive_c/VEXA_Encuesta"
-db="$station/DBEncuesta.mdb"
-mkdir -p "$station"
-"$mkdb" "$db"
-sqlite3 "$db" "UPDATE tbl_app_Consecutivo SET Equipo = 'M5-'"
+make_station 5
 cp "$program" "$station/Sondix.exe"
 cd "$e2e_work"
 

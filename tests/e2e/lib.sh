@@ -69,6 +69,17 @@ make_work() {
     trap e2e_cleanup EXIT
 }
 
+# A fresh station in the work folder's own drive C: with the identity M<NUMBER>-; sets
+# XDG_DATA_HOME, $station and $db. Needs $mkdb.
+make_station() {
+    export XDG_DATA_HOME="$e2e_work/data"
+    station="$XDG_DATA_HOME/sondix/drive_c/VEXA_Encuesta"
+    db="$station/DBEncuesta.mdb"
+    mkdir -p "$station"
+    "$mkdb" "$db"
+    sqlite3 "$db" "UPDATE tbl_app_Consecutivo SET Equipo = 'M$1-'"
+}
+
 # Processes that the test started itself and that cleanup ends if they are still running.
 track() { e2e_pids+=("$@"); }
 
