@@ -66,9 +66,9 @@ void divergingBar(PageText& page, const Distribution& d) {
     const double neutral = d.share(d.neutral()) * 100.0;
     const double favourable = d.share(d.favourable()) * 100.0;
     const double neutralLeft = 100.0 - neutral / 2.0;
-    const QString unfavourableShare = percentText(d.share(d.unfavourable()));
-    const QString neutralShare = percentText(d.share(d.neutral()));
-    const QString favourableShare = percentText(d.share(d.favourable()));
+    const QString unfavourableShare = percentText(d.unfavourable(), d.base());
+    const QString neutralShare = percentText(d.neutral(), d.base());
+    const QString favourableShare = percentText(d.favourable(), d.base());
     page.markup(u"<svg class=\"bar\" viewBox=\"0 0 200 12\" preserveAspectRatio=\"none\" "
                 u"role=\"img\" aria-label=\"desfavorable ")
         .text(unfavourableShare)
@@ -87,14 +87,14 @@ void divergingBar(PageText& page, const Distribution& d) {
                 u"stroke-width=\"0.6\" vector-effect=\"non-scaling-stroke\"/></svg>");
 }
 
-void shareBar(PageText& page, double share) {
-    const double width = std::clamp(share, 0.0, 1.0) * 100.0;
+void shareBar(PageText& page, int part, int whole) {
+    const double width = std::clamp(static_cast<double>(part) / whole, 0.0, 1.0) * 100.0;
+    const QString share = percentText(part, whole);
     page.markup(u"<svg class=\"bar\" viewBox=\"0 0 100 12\" preserveAspectRatio=\"none\" "
                 u"role=\"img\" aria-label=\"")
-        .text(percentText(share))
+        .text(share)
         .markup(u"\">");
-    rect(page, {0, 0, width, 12}, favourableColour(), QStringLiteral("adecuado"),
-         percentText(share));
+    rect(page, {0, 0, width, 12}, favourableColour(), QStringLiteral("adecuado"), share);
     rect(page, {width, 0, 100.0 - width, 12}, QStringLiteral("#e6e6e6"), QStringLiteral("resto"),
          {});
     page.markup(u"</svg>");
@@ -114,7 +114,7 @@ HeatCell heatCell(const Cell& cell, const QString& pattern, int minGroup) {
     if (cell.figures) {
         const double share = cell.figures->share(cell.figures->favourable());
         shown.fill = shade(share);
-        shown.text = percentText(share);
+        shown.text = percentText(cell.figures->favourable(), cell.figures->base());
         shown.state = QStringLiteral("shown");
         if (share > 0.55)
             shown.textColour = QStringLiteral("#ffffff");

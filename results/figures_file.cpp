@@ -1,5 +1,7 @@
 #include "sondix/results/figures_file.h"
 
+#include "sondix/results/format.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,18 +14,29 @@ QJsonValue number(const std::optional<int>& value) {
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
 }
 
+// The shares and the mean as the page shows them, rounded by the page's one rule: whole
+// percents, and the mean's hundredths over 100, which JSON writes with its two decimals.
+void shown(QJsonObject& figure, const Distribution& d) {
+    const int base = d.base();
+    if (base == 0)
+        return;
+    figure.insert(QStringLiteral("porcentaje"),
+                  QJsonObject{{QStringLiteral("desfavorable"), percentOf(d.unfavourable(), base)},
+                              {QStringLiteral("neutral"), percentOf(d.neutral(), base)},
+                              {QStringLiteral("favorable"), percentOf(d.favourable(), base)}});
+    figure.insert(QStringLiteral("media"),
+                  static_cast<double>(meanHundredths(d.sum(), base)) / 100);
+}
+
 QJsonObject agreement(const std::optional<Distribution>& d, bool retained) {
     QJsonObject figure;
-    long long sum = 0;
-    if (d) {
-        for (std::size_t v = 0; v < d->counts.size(); ++v)
-            sum += static_cast<long long>(v + 1) * d->counts[v];
-    }
     figure.insert(QStringLiteral("n"), d ? QJsonValue(d->base()) : QJsonValue());
     figure.insert(QStringLiteral("desfavorable"), d ? QJsonValue(d->unfavourable()) : QJsonValue());
     figure.insert(QStringLiteral("neutral"), d ? QJsonValue(d->neutral()) : QJsonValue());
     figure.insert(QStringLiteral("favorable"), d ? QJsonValue(d->favourable()) : QJsonValue());
-    figure.insert(QStringLiteral("suma"), d ? QJsonValue(static_cast<qint64>(sum)) : QJsonValue());
+    figure.insert(QStringLiteral("suma"), d ? QJsonValue(d->sum()) : QJsonValue());
+    if (d)
+        shown(figure, *d);
     if (retained && d)
         figure.insert(QStringLiteral("retenida"), true);
     return figure;
@@ -59,6 +72,10 @@ QByteArray figuresFile(const Report& report) {
                 {QStringLiteral("n"), f ? QJsonValue(f->base()) : QJsonValue()},
                 {QStringLiteral("adecuado"), f ? QJsonValue(f->adequate) : QJsonValue()},
                 {QStringLiteral("no_aplica"), f ? QJsonValue(f->notApplicable) : QJsonValue()}};
+            if (f)
+                figure.insert(
+                    QStringLiteral("porcentaje"),
+                    QJsonObject{{QStringLiteral("adecuado"), percentOf(f->adequate, f->base())}});
             if (f && report.waiting > 0)
                 figure.insert(QStringLiteral("retenida"), true);
             everyone.insert(service.question->key, figure);

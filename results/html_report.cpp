@@ -55,13 +55,13 @@ void figuresLine(PageText& page, const Distribution& d, bool topic) {
     else
         page.markup(u"n = ").text(countText(d.base()));
     page.markup(u" · desfavorable <b>")
-        .text(percentText(d.share(d.unfavourable())))
+        .text(percentText(d.unfavourable(), d.base()))
         .markup(u"</b> · neutral <b>")
-        .text(percentText(d.share(d.neutral())))
+        .text(percentText(d.neutral(), d.base()))
         .markup(u"</b> · favorable <b>")
-        .text(percentText(d.share(d.favourable())))
+        .text(percentText(d.favourable(), d.base()))
         .markup(u"</b> · media <b>")
-        .text(meanText(d.mean()))
+        .text(meanText(d.sum(), d.base()))
         .markup(u"</b>");
 }
 
@@ -129,7 +129,7 @@ void breakdownParticipation(PageText& page, const Breakdown& breakdown, int minG
             // A rate only beside a count that is shown.
             if (group.headcount && *group.headcount > 0 && group.respondents)
                 page.markup(u"</td><td class=\"n\">")
-                    .text(percentText(static_cast<double>(*group.respondents) / *group.headcount))
+                    .text(percentText(*group.respondents, *group.headcount))
                     .markup(u"</td>");
             else
                 page.markup(u"</td><td class=\"n\">—</td>");
@@ -265,12 +265,11 @@ void services(PageText& page, const Report& report) {
             .markup(u"</p>");
         if (service.figures) {
             const ServiceCounts& counts = *service.figures;
-            const double share = static_cast<double>(counts.adequate) / counts.base();
-            shareBar(page, share);
+            shareBar(page, counts.adequate, counts.base());
             page.markup(u"<p class=\"nums\">")
                 .text(adequate)
                 .markup(u" <b>")
-                .text(percentText(share))
+                .text(percentText(counts.adequate, counts.base()))
                 .markup(u"</b> · n = ")
                 .text(countText(counts.base()))
                 .markup(u" · ")

@@ -53,14 +53,15 @@ double Distribution::share(int count) const {
     const int b = base();
     return b == 0 ? 0.0 : static_cast<double>(count) / b;
 }
+long long Distribution::sum() const {
+    long long total = 0;
+    for (int v = 1; v <= 5; ++v)
+        total += static_cast<long long>(v) * counts[static_cast<std::size_t>(v - 1)];
+    return total;
+}
 double Distribution::mean() const {
     const int b = base();
-    if (b == 0)
-        return 0.0;
-    long long sum = 0;
-    for (int v = 1; v <= 5; ++v)
-        sum += static_cast<long long>(v) * counts[static_cast<std::size_t>(v - 1)];
-    return static_cast<double>(sum) / b;
+    return b == 0 ? 0.0 : static_cast<double>(sum()) / b;
 }
 
 QString workstationOf(const QString& id) {

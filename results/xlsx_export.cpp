@@ -54,7 +54,6 @@ struct XlsxWriter::Impl {
     lxw_worksheet* codebook = nullptr;
     lxw_worksheet* summary = nullptr;
     lxw_format* bold = nullptr;
-    lxw_format* percent = nullptr;
     lxw_format* decimal = nullptr;
     lxw_row_t row = 0;
     std::string tmpdir;
@@ -99,12 +98,10 @@ XlsxWriter::XlsxWriter(const QString& path, bool labels) : d(std::make_unique<Im
     d->codebook = workbook_add_worksheet(workbook, "Libro de códigos");
     d->summary = workbook_add_worksheet(workbook, "Resumen por pregunta");
     d->bold = workbook_add_format(workbook);
-    d->percent = workbook_add_format(workbook);
     d->decimal = workbook_add_format(workbook);
-    if (!d->responses || !d->codebook || !d->summary || !d->bold || !d->percent || !d->decimal)
+    if (!d->responses || !d->codebook || !d->summary || !d->bold || !d->decimal)
         d->fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
     format_set_bold(d->bold);
-    format_set_num_format(d->percent, "0.0%");
     format_set_num_format(d->decimal, "0.00");
     worksheet_freeze_panes(d->responses, 1, 1);
     lxw_col_t c = 0;
@@ -153,11 +150,12 @@ void XlsxWriter::finish(const Report& report) {
     }
 
     // The summary: each agreement question, then each service. Hidden figures read as in the
-    // report.
+    // report, and shown ones are the page's own, rounded as the page rounds them: whole percents
+    // and a mean to two decimals, so no spreadsheet rounds a figure differently.
     lxw_worksheet* sheet = d->summary;
     r = 0;
-    const char* header[] = {"Columna",      "Tema",    "Pregunta",  "n",
-                            "Desfavorable", "Neutral", "Favorable", "Media"};
+    const char* header[] = {"Columna",          "Tema",        "Pregunta",      "n",
+                            "Desfavorable (%)", "Neutral (%)", "Favorable (%)", "Media"};
     for (lxw_col_t c = 0; c < 8; ++c)
         d->string(sheet, r, c, header[c], d->bold);
     ++r;
@@ -170,10 +168,13 @@ void XlsxWriter::finish(const Report& report) {
             if (q.figures) {
                 d->number(sheet, r, 3, q.figures->base());
                 const Distribution& f = *q.figures;
-                d->number(sheet, r, 4, f.share(f.unfavourable()), d->percent);
-                d->number(sheet, r, 5, f.share(f.neutral()), d->percent);
-                d->number(sheet, r, 6, f.share(f.favourable()), d->percent);
-                d->number(sheet, r, 7, f.mean(), d->decimal);
+                d->number(sheet, r, 4, static_cast<double>(percentOf(f.unfavourable(), f.base())));
+                d->number(sheet, r, 5, static_cast<double>(percentOf(f.neutral(), f.base())));
+                d->number(sheet, r, 6, static_cast<double>(percentOf(f.favourable(), f.base())));
+                // Hundredths over 100 is the double nearest to the two-decimal figure, which
+                // every spreadsheet shows as those two decimals.
+                d->number(sheet, r, 7, static_cast<double>(meanHundredths(f.sum(), f.base())) / 100,
+                          d->decimal);
             } else {
                 d->string(sheet, r, 4, hidden);
             }
@@ -192,7 +193,7 @@ void XlsxWriter::finish(const Report& report) {
     d->string(sheet, r, 0, "Columna", d->bold);
     d->string(sheet, r, 2, "Servicio", d->bold);
     d->string(sheet, r, 3, "n", d->bold);
-    d->string(sheet, r, 4, adequate, d->bold);
+    d->string(sheet, r, 4, adequate + " (%)", d->bold);
     d->string(sheet, r, 5, notApplicable, d->bold);
     ++r;
     for (const ServiceFigures& s : report.services) {
@@ -200,8 +201,8 @@ void XlsxWriter::finish(const Report& report) {
         d->string(sheet, r, 2, s.question->text.toStdString());
         if (s.figures) {
             d->number(sheet, r, 3, s.figures->base());
-            d->number(sheet, r, 4, static_cast<double>(s.figures->adequate) / s.figures->base(),
-                      d->percent);
+            d->number(sheet, r, 4,
+                      static_cast<double>(percentOf(s.figures->adequate, s.figures->base())));
             d->number(sheet, r, 5, s.figures->notApplicable);
         } else {
             d->string(sheet, r, 4, hidden);

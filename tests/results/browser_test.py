@@ -140,13 +140,13 @@ with tempfile.TemporaryDirectory() as tmp:
                   for band, values in (("desfavorable", (1, 2)), ("neutral", (3,)),
                                        ("favorable", (4, 5)))}
         shares = {band: count / len(answers) for band, count in counts.items()}
-        mean = sum(answers) / len(answers)
+        mean = (200 * sum(answers) + len(answers)) // (2 * len(answers))  # hundredths, half up
         text = " ".join(dom.text_by_id.get("q-" + key, "").split())
         check(f"n = {len(answers)}" in text, f"{key}: base {len(answers)} not in {text!r}")
         for band, count in counts.items():
             percent = (200 * count + len(answers)) // (2 * len(answers))  # half up, exactly
             check(f"{band} {percent} %" in text, f"{key}: {band} {percent} % not in {text!r}")
-        check(f"media {mean:.2f}".replace(".", ",") in text, f"{key}: mean {mean:.2f} missing")
+        check(f"media {mean // 100},{mean % 100:02d}" in text, f"{key}: mean {mean} missing")
         rects = {e["attrs"].get("data-band"): float(e["attrs"]["width"])
                  for e in dom.elements if e["tag"] == "rect" and e["owner"] == "q-" + key}
         for band, share in shares.items():

@@ -111,12 +111,14 @@ with tempfile.TemporaryDirectory() as tmp:
         for key in ("P1", "P9", "P58"):
             answers = [v for (v,) in connection.execute(f"SELECT {key} FROM tbl_app_datos")
                        if v != 0]
-            favourable = sum(1 for v in answers if v >= 4) / len(answers)
-            mean = sum(answers) / len(answers)
+            # Whole percents and hundredths, rounded half up in integers as the page rounds.
+            favourable = (200 * sum(1 for v in answers if v >= 4) + len(answers)) // (
+                2 * len(answers))
+            mean = (200 * sum(answers) + len(answers)) // (2 * len(answers))
             row = summary[key]
             check(row[3] == len(answers), f"{name}: {key} base {row[3]} vs {len(answers)}")
-            check(abs(row[6] - favourable) < 1e-9, f"{name}: {key} favourable share")
-            check(abs(row[7] - mean) < 1e-9, f"{name}: {key} mean")
+            check(row[6] == favourable, f"{name}: {key} favourable {row[6]} vs {favourable} %")
+            check(row[7] == mean / 100, f"{name}: {key} mean {row[7]} vs {mean / 100}")
 
 for failure in failures:
     print("FAIL:", failure)

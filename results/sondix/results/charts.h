@@ -16,8 +16,8 @@ QString favourableColour();
 // across it. Scales to the width of its container.
 void divergingBar(PageText& page, const Distribution& d);
 
-// One horizontal bar of a share (0..1), for the services.
-void shareBar(PageText& page, double share);
+// One horizontal bar of the share part / whole (whole > 0), for the services.
+void shareBar(PageText& page, int part, int whole);
 
 // A group's respondents as a page writes them: the number, "menos de N" or "reservado".
 QString groupCountText(const Group& group, int minGroup);

@@ -7,8 +7,11 @@
 // defines the group ({} for everyone, {"Departamento": 8}), or "Estacion" to a workstation's Id
 // prefix; `cifras` maps an agreement question's column, or a topic's page name, to
 // {"n", "desfavorable", "neutral", "favorable", "suma"} and a service's column to
-// {"n", "adecuado", "no_aplica"}, each null where hidden; a comment column to {"n"}. A figure
-// kept as last published carries "retenida": true.
+// {"n", "adecuado", "no_aplica"}, each null where hidden; a comment column to {"n"}. A shown
+// figure also carries what the page writes of it, rounded as the page rounds (format.h):
+// "porcentaje" {"desfavorable", "neutral", "favorable"} in whole percents and "media" to two
+// decimals, or a service's "porcentaje" {"adecuado"}. A figure kept as last published carries
+// "retenida": true.
 #include "sondix/results/report.h"
 
 #include <QByteArray>

@@ -14,7 +14,9 @@
 
 namespace sondix::results {
 
-// The answers of one agreement question, or of a whole topic taken together.
+// The answers of one agreement question, or of a whole topic taken together. What a reader sees
+// is written from the counts (format.h's percentText(part, base), meanText(sum, base)); the
+// doubles are for drawing and ordering only.
 struct Distribution {
     int respondents = 0;           // people whose answers are counted
     std::array<int, 5> counts{};   // answers of value 1..5
@@ -22,6 +24,7 @@ struct Distribution {
     int unfavourable() const;      // 1 and 2
     int neutral() const;           // 3
     int favourable() const;        // 4 and 5
+    long long sum() const;         // of the values 1..5 answered
     double share(int count) const; // count / base, 0..1; 0 on an empty base
     double mean() const;           // 1..5; 0 on an empty base
 };
