@@ -17,29 +17,56 @@ namespace {
 using survey::Concentrator;
 using survey::Response;
 
-// 117 values a row; the protocol takes at most 65,535 in one command.
+// Rows a statement; the whole chunk travels as three array values.
 constexpr int kRowsPerInsert = 500;
-constexpr int kValuesPerRow = schema::kResponseColumnCount + 1;
 // A deadlock between two writers of the same responses in other orders costs the victim its
 // transaction; it is tried again, a few times.
 constexpr int kAttempts = 3;
 const QString kDeadlock = QStringLiteral("40P01");
-const QByteArray kOneRowInsert = QByteArrayLiteral("sondix_una_fila");
+const QByteArray kReceive = QByteArrayLiteral("sondix_recibir");
 
-QString insertStatement(int rows, bool returning) {
-    QStringList tuples;
-    for (int row = 0; row < rows; ++row) {
-        QStringList marks;
-        for (int i = 1; i <= kValuesPerRow; ++i)
-            marks.append(QLatin1Char('$') + QString::number(row * kValuesPerRow + i));
-        tuples.append(QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')'));
+// The responses go to the receiving function, which owns the insert: a station cannot write the
+// table, nor read what is in it, and only a clash on the digest counts as already there.
+QString receiveStatement() {
+    return QStringLiteral("SELECT encode(h, 'hex') FROM %1($1::text[], $2::integer[], "
+                          "$3::bytea[]) AS h")
+        .arg(kReceiveFunction);
+}
+
+// An array element in double quotes, quotes and backslashes escaped.
+QString arrayElement(QString text) {
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    text.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString arrayOf(const QStringList& elements) {
+    return QLatin1Char('{') + elements.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+// The receiving function's three arguments for a chunk of responses, as array literals: each
+// response's text columns and integer columns in their order, and its digest.
+QList<QVariant> receiveArguments(const QList<Response>& chunk, const QList<QByteArray>& digests) {
+    QStringList texts;
+    QStringList integers;
+    QStringList hexDigests;
+    const QList<schema::Column>& columns = schema::responses().columns;
+    for (qsizetype row = 0; row < chunk.size(); ++row) {
+        const QList<QVariant> values = chunk.at(row).values();
+        QStringList rowTexts;
+        QStringList rowIntegers;
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            if (columns.at(i).type == schema::ColumnType::Integer)
+                rowIntegers.append(QString::number(values.at(i).toInt()));
+            else
+                rowTexts.append(arrayElement(values.at(i).toString()));
+        }
+        texts.append(arrayOf(rowTexts));
+        integers.append(arrayOf(rowIntegers));
+        hexDigests.append(
+            arrayElement(QStringLiteral("\\x") + QString::fromLatin1(digests.at(row).toHex())));
     }
-    // No conflict target: the digest's key is the only one an insert can meet (the arrival is
-    // generated), and a target would need the right to read the digests.
-    return QStringLiteral("INSERT INTO %1 (%2, \"%3\") VALUES %4 ON CONFLICT DO NOTHING%5")
-        .arg(schema::kResponses, responseColumnList(), kDigestColumn, tuples.join(QLatin1Char(',')),
-             returning ? QStringLiteral(" RETURNING encode(\"%1\", 'hex')").arg(kDigestColumn)
-                       : QString());
+    return {arrayOf(texts), arrayOf(integers), arrayOf(hexDigests)};
 }
 
 class ServerConcentrator final : public Concentrator {
@@ -109,15 +136,14 @@ private:
         }
     }
 
-    // Connects, asks for the login's rights and, for a login that only inserts (a station, whose
-    // save sends one row), has the server read and plan the one-row insert: a concentrator
-    // opened ahead of the save has then done everything but the insert itself.
+    // Connects, asks for the login's rights and has the server read and plan the call of the
+    // receiving function: a concentrator opened ahead of the save has then done everything but
+    // the insert itself.
     void connect() {
         session_ = std::make_unique<Session>(uri_, timeoutSeconds_);
         mayRead_.reset();
-        if (!mayRead())
-            session_->prepare(kOneRowInsert, insertStatement(1, false),
-                              QStringLiteral("preparing the insert"));
+        (void)mayRead();
+        session_->prepare(kReceive, receiveStatement(), QStringLiteral("preparing the insert"));
     }
 
     // Whether this login may read the table (asked once): then the Id clashes are counted.
@@ -136,28 +162,16 @@ private:
         for (qsizetype start = 0; start < responses.size(); start += kRowsPerInsert) {
             const QList<Response> chunk = responses.mid(start, kRowsPerInsert);
             QList<QByteArray> digests;
-            QList<QVariant> values;
-            values.reserve(chunk.size() * kValuesPerRow);
-            for (const Response& response : chunk) {
+            for (const Response& response : chunk)
                 digests.append(response.digest());
-                values.append(response.values());
-                values.append(digests.last());
-            }
             if (mayRead())
                 heldIds.unite(idsHeld(chunk));
-            const QString action = QStringLiteral("inserting %1 responses").arg(chunk.size());
-            const Result inserted =
-                chunk.size() == 1 && !mayRead()
-                    ? session_->executePrepared(kOneRowInsert, values, action)
-                    : session_->execute(insertStatement(int(chunk.size()), mayRead()), values,
-                                        action);
-            if (!mayRead()) {
-                outcome.added += inserted.affectedRows();
-                outcome.alreadyThere += int(chunk.size()) - inserted.affectedRows();
-                continue;
-            }
-            // Which ones went in, so that the clashes are counted as the file concentrator
-            // counts them: an added response whose Id was held before it.
+            const Result inserted = session_->executePrepared(
+                kReceive, receiveArguments(chunk, digests),
+                QStringLiteral("inserting %1 responses").arg(chunk.size()));
+            // Which ones went in: the others were there already. An added response whose Id
+            // was held before it is a clash, counted as the file concentrator counts it (for a
+            // login that may read).
             QHash<QByteArray, int> added;
             for (int row = 0; row < inserted.rowCount(); ++row)
                 ++added[QByteArray::fromHex(inserted.text(row, 0).toLatin1())];
@@ -181,26 +195,15 @@ private:
     QSet<QString> idsHeld(const QList<Response>& chunk) {
         QStringList ids;
         for (const Response& response : chunk)
-            ids.append(response.id);
+            ids.append(arrayElement(response.id));
         const Result held = session_->execute(
             QStringLiteral("SELECT DISTINCT \"Id\" FROM %1 WHERE \"Id\" = ANY($1::text[])")
                 .arg(schema::kResponses),
-            {textArray(ids)}, QStringLiteral("looking up Ids"));
+            {arrayOf(ids)}, QStringLiteral("looking up Ids"));
         QSet<QString> found;
         for (int row = 0; row < held.rowCount(); ++row)
             found.insert(held.text(row, 0));
         return found;
-    }
-
-    // A text[] literal: every element quoted, quotes and backslashes escaped.
-    static QString textArray(const QStringList& texts) {
-        QStringList elements;
-        for (QString text : texts) {
-            text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-            text.replace(QLatin1Char('"'), QStringLiteral("\\\""));
-            elements.append(QLatin1Char('"') + text + QLatin1Char('"'));
-        }
-        return QLatin1Char('{') + elements.join(QLatin1Char(',')) + QLatin1Char('}');
     }
 
     QString uri_;

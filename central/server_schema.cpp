@@ -56,7 +56,8 @@ QString createTableStatement() {
 }
 
 // A table made before, or by someone else, must be ours column for column, and its only
-// unique keys the digest and the arrival: the station's ON CONFLICT DO NOTHING names no key.
+// unique keys the digest and the arrival: a response that another key refused would fail its
+// every forwarding.
 void checkExistingTable(Session& session) {
     const QString action = QStringLiteral("checking the table's columns");
     const Result found = session.execute(
@@ -89,6 +90,70 @@ void checkExistingTable(Session& session) {
                               .arg(schema::kResponses, session.server(), kDigestColumn,
                                    kArrivalColumn, uniqueKeys.join(QStringLiteral("; "))),
                           QStringLiteral("42P07"));
+}
+
+// The receiving function's body: a check of the arrays' shapes, then one insert of every row
+// that names the columns it writes (never the arrival) and takes only a clash on the digest as
+// a response already there.
+QString receiveFunctionBody(const QString& qualifiedTable) {
+    QStringList columns;
+    QStringList values;
+    int texts = 0;
+    int integers = 0;
+    for (const schema::Column& column : schema::responses().columns) {
+        columns.append(quoted(column.name));
+        values.append(column.type == schema::ColumnType::Integer
+                          ? QStringLiteral("integers[i][%1]").arg(++integers)
+                          : QStringLiteral("texts[i][%1]").arg(++texts));
+    }
+    columns.append(quoted(kDigestColumn));
+    values.append(QStringLiteral("digests[i]"));
+    const QString shape =
+        QStringLiteral("cardinality(digests) > 0 AND (array_ndims(digests) <> 1 OR "
+                       "array_ndims(texts) IS DISTINCT FROM 2 OR array_ndims(integers) IS "
+                       "DISTINCT FROM 2 OR array_length(texts, 1) IS DISTINCT FROM "
+                       "cardinality(digests) OR array_length(integers, 1) IS DISTINCT FROM "
+                       "cardinality(digests) OR array_length(texts, 2) IS DISTINCT FROM %1 OR "
+                       "array_length(integers, 2) IS DISTINCT FROM %2)")
+            .arg(texts)
+            .arg(integers);
+    return QStringLiteral(
+               "BEGIN IF %1 THEN RAISE EXCEPTION '%2 takes for each response a digest, %3 texts "
+               "and %4 integers' USING ERRCODE = '22023'; END IF; RETURN QUERY INSERT INTO %5 "
+               "(%6) SELECT %7 FROM generate_subscripts(digests, 1) AS i ON CONFLICT (%8) DO "
+               "NOTHING RETURNING %8; END")
+        .arg(shape, kReceiveFunction, QString::number(texts), QString::number(integers),
+             qualifiedTable, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
+             quoted(kDigestColumn));
+}
+
+// The receiving function, made or replaced, with its owner the table's: it runs with the rights
+// of the one who owns what it writes, the table named with its schema and the search path fixed,
+// so that nobody's objects stand in for ours.
+void createReceiveFunction(Session& session) {
+    const Result table = session.execute(
+        QStringLiteral("SELECT quote_ident(n.nspname) || '.' || quote_ident(c.relname), "
+                       "c.relowner::regrole::text FROM pg_class c JOIN pg_namespace n ON n.oid "
+                       "= c.relnamespace WHERE c.oid = $1::regclass"),
+        {schema::kResponses}, QStringLiteral("finding the table's schema and owner"));
+    const QString body = session
+                             .execute(QStringLiteral("SELECT quote_literal($1)"),
+                                      {receiveFunctionBody(table.text(0, 0))},
+                                      QStringLiteral("quoting the receiving function"))
+                             .text(0, 0);
+    session.execute(
+        QStringLiteral("CREATE OR REPLACE FUNCTION %1(texts text[], integers integer[], digests "
+                       "bytea[]) RETURNS SETOF bytea LANGUAGE plpgsql VOLATILE SECURITY DEFINER "
+                       "SET search_path = pg_catalog, pg_temp AS %2")
+            .arg(kReceiveFunction, body),
+        {}, QStringLiteral("creating the receiving function"));
+    const QString action = QStringLiteral("giving the functions the table's owner");
+    session.execute(QStringLiteral("ALTER FUNCTION %1(%2) OWNER TO %3")
+                        .arg(kReceiveFunction, kReceiveArguments, table.text(0, 1)),
+                    {}, action);
+    session.execute(QStringLiteral("ALTER FUNCTION %1(bytea) OWNER TO %2")
+                        .arg(kDigestHeldFunction, table.text(0, 1)),
+                    {}, action);
 }
 
 } // namespace
@@ -126,8 +191,6 @@ void createServerSchema(Session& session) {
     session.execute(
         QStringLiteral("REVOKE ALL (%1) ON TABLE %2 FROM %3").arg(allColumns, table, grantees), {},
         action);
-    session.execute(QStringLiteral("GRANT INSERT ON TABLE %1 TO %2").arg(table, kStationRole), {},
-                    action);
     session.execute(QStringLiteral("GRANT SELECT ON TABLE %1 TO %2").arg(table, kReaderRole), {},
                     action);
     // The digest lookup reads the table with its owner's rights, the table named with its schema
@@ -146,6 +209,15 @@ void createServerSchema(Session& session) {
         action);
     session.execute(QStringLiteral("GRANT EXECUTE ON FUNCTION %1(bytea) TO %2, %3")
                         .arg(kDigestHeldFunction, kStationRole, kReaderRole),
+                    {}, action);
+    // A station writes the table only through the receiving function, which decides what a
+    // station may set (the response's columns and its digest) and what "already there" means.
+    createReceiveFunction(session);
+    session.execute(QStringLiteral("REVOKE ALL ON FUNCTION %1(%2) FROM PUBLIC")
+                        .arg(kReceiveFunction, kReceiveArguments),
+                    {}, action);
+    session.execute(QStringLiteral("GRANT EXECUTE ON FUNCTION %1(%2) TO %3")
+                        .arg(kReceiveFunction, kReceiveArguments, kStationRole),
                     {}, action);
     session.execute(QStringLiteral("DO $$BEGIN EXECUTE format('GRANT USAGE ON SCHEMA %I TO %s, "
                                    "%s', (SELECT n.nspname FROM pg_class c JOIN pg_namespace n "

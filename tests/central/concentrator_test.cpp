@@ -114,6 +114,56 @@ TEST_F(ServerConcentratorTest, CountsAsTheFileConcentratorCounts) {
     EXPECT_EQ(count(), QStringLiteral("9"));
 }
 
+// Only the digest says "already there": a response another key refuses (the arrival order after
+// an administrator restarted it, a unique key added on the Id) is a failure, reported, and goes
+// in with a later forwarding once the server takes it.
+TEST_F(ServerConcentratorTest, OnlyAClashOnTheDigestMeansAlreadyThere) {
+    psql(QStringLiteral("CREATE ROLE facilitador_%1 IN ROLE sondix_lector, sondix_estacion")
+             .arg(database()));
+    const QString logins[] = {login(central::kStationRole),
+                              login(QStringLiteral("facilitador_") + database())};
+    int machine = 10;
+    for (const QString& name : logins) {
+        SCOPED_TRACE(name.toStdString());
+        ++machine;
+        const auto concentrator = central::openConcentrator(uriOf(name));
+        const QList<Response> first = responsesOf(machine, 1, 3);
+        expectOutcome(concentrator->insertMissing(first), 3, 0);
+        const auto expectRefused = [&](const QList<Response>& responses, const char* key) {
+            const QString before = count();
+            try {
+                concentrator->insertMissing(responses);
+                ADD_FAILURE() << "taken as already there";
+            } catch (const central::ServerError& e) {
+                EXPECT_EQ(e.sqlState(), QStringLiteral("23505")) << e.message().toStdString();
+                EXPECT_TRUE(e.isConstraint());
+                EXPECT_TRUE(e.message().contains(QLatin1String(key))) << e.message().toStdString();
+            }
+            EXPECT_EQ(count(), before);
+        };
+        // The arrival order set back to the first of these rows, as a restart of it does.
+        psql(QStringLiteral("SELECT setval(pg_get_serial_sequence('tbl_app_datos', 'Llegada'), "
+                            "min(\"Llegada\"), false) FROM tbl_app_datos"));
+        expectRefused({sampleResponse(machine, 4)}, "tbl_app_datos_llegada");
+        expectRefused(QList<Response>{first.at(0), sampleResponse(machine, 4)},
+                      "tbl_app_datos_llegada");
+        // A true duplicate is no clash, whatever the arrival order says.
+        expectOutcome(concentrator->insertMissing({first.at(1)}), 0, 1);
+        psql(QStringLiteral("SELECT setval(pg_get_serial_sequence('tbl_app_datos', 'Llegada'), "
+                            "max(\"Llegada\")) FROM tbl_app_datos"));
+        expectOutcome(concentrator->insertMissing({first.at(0), sampleResponse(machine, 4)}), 1, 1);
+
+        psql(QStringLiteral("CREATE UNIQUE INDEX id_unico ON tbl_app_datos (\"Id\")"));
+        const Response otherContents = sampleResponse(machine, 4, 1);
+        expectRefused({otherContents}, "id_unico");
+        expectOutcome(concentrator->insertMissing({sampleResponse(machine, 4)}), 0, 1);
+        psql(QStringLiteral("DROP INDEX id_unico"));
+        expectOutcome(concentrator->insertMissing({otherContents}), 1, 0,
+                      name == logins[1] ? 1 : 0);
+        psql(QStringLiteral("DELETE FROM tbl_app_datos")); // the next login's Ids start afresh
+    }
+}
+
 TEST_F(ServerConcentratorTest, AFailingStatementLeavesNothingInserted) {
     const auto concentrator = central::openConcentrator(uriOf(login(central::kStationRole)));
     // The second statement of the transaction fails (an Id longer than the column's 255).

@@ -37,6 +37,11 @@ const QString kStationInsert =
     QStringLiteral("INSERT INTO tbl_app_datos (\"Id\", \"Planta\", \"Huella\") VALUES ('M1-1', 2, "
                    "sha256('una')) ON CONFLICT DO NOTHING");
 
+// One response through the function a station forwards with: its texts, its integers, its digest.
+const QString kStationCall =
+    QStringLiteral("SELECT count(*) FROM sondix_recibir_respuestas(ARRAY[['M1-2', 'a', 'b']], "
+                   "array_fill(3, ARRAY[1, 113]), ARRAY[sha256('dos')])");
+
 using SchemaTest = CentralTest;
 
 TEST_F(SchemaTest, TableAndRolesAreCreatedOnceAndKeptOnTheNextRun) {
@@ -73,8 +78,15 @@ TEST_F(SchemaTest, EachRoleMayDoOnlyItsPart) {
         bool allowed;
     };
     const QList<Case> cases = {
-        {station, kStationInsert, true},
-        {station, kStationInsert, true}, // a response already there is no error
+        {station, kStationCall, true},
+        {station, kStationCall, true}, // a response already there is no error
+        // The table itself is closed: no insert of the station's own, least of all one that
+        // sets the arrival order, which would make later rows clash with it.
+        {station, kStationInsert, false},
+        {station,
+         QStringLiteral("INSERT INTO tbl_app_datos (\"Huella\", \"Llegada\") OVERRIDING SYSTEM "
+                        "VALUE VALUES (sha256('b'), 1000)"),
+         false},
         {station, QStringLiteral("SELECT \"Comentarios\" FROM tbl_app_datos"), false},
         {station, QStringLiteral("SELECT \"Huella\" FROM tbl_app_datos"), false},
         {station, QStringLiteral("SELECT count(*) FROM tbl_app_datos"), false},
@@ -87,6 +99,7 @@ TEST_F(SchemaTest, EachRoleMayDoOnlyItsPart) {
         {station, QStringLiteral("TRUNCATE tbl_app_datos"), false},
         {reader, QStringLiteral("SELECT \"Id\", \"Planta\" FROM tbl_app_datos"), true},
         {reader, kStationInsert, false},
+        {reader, kStationCall, false},
         {reader, QStringLiteral("UPDATE tbl_app_datos SET \"Planta\" = 3"), false},
         {reader, QStringLiteral("DELETE FROM tbl_app_datos"), false},
     };
@@ -101,8 +114,9 @@ TEST_F(SchemaTest, EachRoleMayDoOnlyItsPart) {
                 << output.toStdString();
         }
     }
-    EXPECT_EQ(psql(QStringLiteral("SELECT \"Id\", \"Planta\" FROM tbl_app_datos")),
-              QStringLiteral("M1-1|2"));
+    EXPECT_EQ(psql(QStringLiteral("SELECT \"Id\", \"Planta\", \"P82\", \"C27\", "
+                                  "\"Comentarios2\" FROM tbl_app_datos")),
+              QStringLiteral("M1-2|3|3|3|b"));
 }
 
 TEST_F(SchemaTest, ATableOfOtherColumnsIsLeftAlone) {

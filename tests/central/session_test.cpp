@@ -101,21 +101,17 @@ TEST_F(SessionTest, TheTimeOutBoundsAWaitOnALock) {
     central::Transaction holding(admin);
     admin.execute(QStringLiteral("LOCK TABLE tbl_app_datos IN EXCLUSIVE MODE"));
 
+    const QString insert =
+        QStringLiteral("SELECT count(*) FROM sondix_recibir_respuestas(ARRAY[['M1-1', 'a', 'b']], "
+                       "array_fill(1, ARRAY[1, 113]), ARRAY[sha256('x')])");
     central::Session session(uriOf(station), 1);
-    const Failure waited = failureOf([&] {
-        session.execute(QStringLiteral("INSERT INTO tbl_app_datos (\"Huella\") VALUES "
-                                       "(sha256('x')) ON CONFLICT DO NOTHING"));
-    });
+    const Failure waited = failureOf([&] { session.execute(insert); });
     EXPECT_EQ(waited.sqlState, QStringLiteral("57014")) << waited.message.toStdString();
     EXPECT_EQ(waited.kind, Kind::Busy);
     EXPECT_TRUE(waited.message.contains(QStringLiteral("statement timeout")));
     holding.rollback();
     // The session is still usable once the lock is gone.
-    EXPECT_EQ(session
-                  .execute(QStringLiteral("INSERT INTO tbl_app_datos (\"Huella\") VALUES "
-                                          "(sha256('x')) ON CONFLICT DO NOTHING"))
-                  .affectedRows(),
-              1);
+    EXPECT_EQ(session.execute(insert).text(0, 0), QStringLiteral("1"));
 }
 
 TEST_F(SessionTest, ValuesAreBoundNeverWrittenIntoTheCommand) {

@@ -216,6 +216,50 @@ TEST_F(StationTest, AFailedForwardingShowsTheMessageLosesNothingAndTheNextSaveBr
     }
 }
 
+// A station's login may give the server its responses and nothing else: another kiosk's login
+// cannot set the arrival order to make this station's rows clash with it, and a row the server
+// refuses on a key other than the digest (the arrival order restarted by an administrator) is a
+// failed forwarding, in the log, and arrives with a later save.
+TEST_F(StationTest, ARowTheServerRefusesIsAFailureAndArrivesLaterNeverSilentlyDropped) {
+    const Station station = addStation(7, 1);
+    const auto arrived = [&] {
+        return psql(QStringLiteral("SELECT string_agg(\"Id\", ',' ORDER BY \"Llegada\") FROM "
+                                   "tbl_app_datos"));
+    };
+    QString output;
+    EXPECT_NE(psqlAs(login(central::kStationRole),
+                     QStringLiteral("INSERT INTO tbl_app_datos (\"Huella\", \"Llegada\") "
+                                    "OVERRIDING SYSTEM VALUE SELECT sha256(n::text::bytea), n "
+                                    "FROM generate_series(1, 5) AS n"),
+                     &output),
+              0);
+    EXPECT_TRUE(output.contains(QStringLiteral("permission denied"))) << output.toStdString();
+    for (int i = 0; i < 3; ++i) {
+        const DriverRun run = save(station);
+        EXPECT_EQ(run.result, kForwarded) << run.errors.toStdString();
+    }
+    EXPECT_EQ(arrived(), QStringLiteral("M7-2,M7-1,M7-3,M7-4"));
+
+    psql(QStringLiteral("ALTER TABLE tbl_app_datos ALTER \"Llegada\" RESTART WITH 1"));
+    const DriverRun refused = save(station);
+    EXPECT_EQ(refused.exitCode, 1) << refused.errors.toStdString();
+    EXPECT_EQ(refused.result, kFailed);
+    EXPECT_TRUE(station.log().contains(QStringLiteral("tbl_app_datos_llegada")))
+        << station.log().toStdString();
+    EXPECT_EQ(station.rows().size(), 5);
+    EXPECT_EQ(arrived(), QStringLiteral("M7-2,M7-1,M7-3,M7-4"));
+
+    psql(QStringLiteral("SELECT setval(pg_get_serial_sequence('tbl_app_datos', 'Llegada'), "
+                        "max(\"Llegada\")) FROM tbl_app_datos"));
+    const DriverRun mended = save(station);
+    EXPECT_EQ(mended.result, kForwarded) << mended.errors.toStdString();
+    EXPECT_EQ(arrived(), QStringLiteral("M7-2,M7-1,M7-3,M7-4,M7-6,M7-5"));
+    const QList<Response> rows = station.rows();
+    ASSERT_EQ(rows.size(), 6);
+    EXPECT_EQ(serverRowsOf(station),
+              linesOf({rows[1], rows[0], rows[2], rows[3], rows[5], rows[4]}));
+}
+
 TEST_F(StationTest, RowsSavedWhileTheServerWasDownArriveOnceWhenItIsBack) {
     const Station station = addStation(3, 2);
     server().stop();

@@ -1,10 +1,12 @@
 #pragma once
 // The concentrator on a central PostgreSQL server, and the responses it holds read back.
 //
-// Every response goes in with its digest; the digest's unique key makes the server keep each
-// response once, so the insert never reads another row: what it does not insert was already
-// there. A station login (sondix_estacion) may only insert. A login that may also read (the
-// facilitator's, in both roles) has the Id clashes counted as the file concentrator counts them.
+// Every response goes in with its digest, through the server's receiving function
+// (sondix_recibir_respuestas): the digest's unique key makes the server keep each response once,
+// so the insert never reads another row. What it does not insert was already there; a refusal
+// on any other key fails the forwarding. A station login (sondix_estacion) may only call that
+// function. A login that may also read (the facilitator's, in both roles) has the Id clashes
+// counted as the file concentrator counts them.
 #include "sondix/connection_strings.h"
 #include "sondix/survey/concentrator.h"
 #include "sondix/survey/response.h"

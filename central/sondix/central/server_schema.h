@@ -9,7 +9,8 @@ namespace sondix::central {
 
 class Session;
 
-// May only insert rows: a station can read nobody's answers, not even the digests.
+// May only hand responses to the receiving function: a station can read nobody's answers, not
+// even the digests, and cannot write the table itself.
 inline const QString kStationRole = QStringLiteral("sondix_estacion");
 // May only read (the facilitator's tools).
 inline const QString kReaderRole = QStringLiteral("sondix_lector");
@@ -21,6 +22,14 @@ inline constexpr int kDigestBytes = 32;
 // one thing a station may ask about what the table holds (its catch-up confirms its note with
 // it); it runs with its owner's rights.
 inline const QString kDigestHeldFunction = QStringLiteral("sondix_huella_presente");
+// sondix_recibir_respuestas(texts text[][], integers integer[][], digests bytea[]) -> setof bytea:
+// inserts the responses whose digests the table lacks and returns the digests it inserted. Row i
+// is texts[i] (the text columns in their order), integers[i] (the integer columns in their
+// order) and digests[i]; the arrival order is always the server's. Only a clash on the digest
+// is "already there": any other refusal (another unique key, a check, an arrival number taken)
+// fails the statement. The one way a station writes the table; it runs with its owner's rights.
+inline const QString kReceiveFunction = QStringLiteral("sondix_recibir_respuestas");
+inline const QString kReceiveArguments = QStringLiteral("text[], integer[], bytea[]");
 
 // The 116 response columns, quoted, comma-separated, in their order.
 QString responseColumnList();
