@@ -1,8 +1,5 @@
 #include "sondix/results/format.h"
 
-#include "sondix/survey/questionnaire.h"
-
-#include <QHash>
 #include <QLocale>
 #include <limits>
 #include <stdexcept>
@@ -127,22 +124,6 @@ QString fewerThanText(int minGroup) {
 
 QString reservedText() {
     return QStringLiteral("reservado");
-}
-
-} // namespace sondix::results
-
-namespace sondix::results {
-
-QString dimensionName(const survey::Question& question) {
-    // The questionnaire's group titles are instructions ("SEÑALE SU PLANTA:"); the report names
-    // the groups by what they are. Keyed by column name.
-    static const QHash<QString, QString> names = {
-        {QStringLiteral("Planta"), QStringLiteral("Planta")},
-        {QStringLiteral("Turno"), QStringLiteral("Turno")},
-        {QStringLiteral("Clasificacion"), QStringLiteral("Clasificación")},
-        {QStringLiteral("Departamento"), QStringLiteral("Departamento")},
-    };
-    return names.value(question.key, question.key);
 }
 
 } // namespace sondix::results

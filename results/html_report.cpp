@@ -1,5 +1,6 @@
 #include "sondix/results/html_report.h"
 
+#include "sondix/results/captions.h"
 #include "sondix/results/charts.h"
 #include "sondix/results/format.h"
 #include "sondix/results/page_text.h"
@@ -48,10 +49,9 @@ section.topic,section.breakdown{break-inside:auto}}
 
 void figuresLine(PageText& page, const Distribution& d, bool topic) {
     if (topic)
-        page.text(countText(d.respondents))
-            .markup(u" personas, ")
-            .text(countText(d.base()))
-            .markup(u" respuestas");
+        page.text(countText(d.respondents, u"persona", u"personas"))
+            .markup(u", ")
+            .text(countText(d.base(), u"respuesta", u"respuestas"));
     else
         page.markup(u"n = ").text(countText(d.base()));
     page.markup(u" · desfavorable <b>")
@@ -145,15 +145,21 @@ void participation(PageText& page, const Report& report) {
                 u"<p>Respuestas en total: <b id=\"total\">")
         .text(countText(report.responses))
         .markup(u"</b></p>");
-    if (report.waiting > 0 && report.anyShown)
-        page.markup(u"<p class=\"note\" id=\"espera\">Después del informe anterior han llegado ")
-            .text(countText(report.waiting))
-            .markup(u" respuestas más. No se cuentan todavía: se mostrarán cuando lleguen al "
-                    u"menos ")
+    if (report.waiting > 0 && report.anyShown) {
+        const bool one = report.waiting == 1;
+        page.markup(u"<p class=\"note\" id=\"espera\">Después del informe anterior ");
+        if (one)
+            page.markup(u"ha llegado 1 respuesta más. No se cuenta todavía: se mostrará");
+        else
+            page.markup(u"han llegado ")
+                .text(countText(report.waiting))
+                .markup(u" respuestas más. No se cuentan todavía: se mostrarán");
+        page.markup(u" cuando lleguen al menos ")
             .text(countText(report.waitingFor))
-            .markup(u" más, para que nadie pueda deducir lo que respondieron comparando los "
+            .markup(u" más, para que nadie pueda deducir lo que se respondió comparando los "
                     u"informes. Las cifras marcadas «cifra del informe anterior» son las ya "
                     u"publicadas.</p>");
+    }
     if (report.noLedger)
         page.markup(u"<p class=\"note\" id=\"sin-registro\">No había registro de informes "
                     u"anteriores de esta encuesta en este equipo: si se hicieron otros, este "
@@ -185,7 +191,8 @@ void legend(PageText& page) {
         QStringList parts;
         for (const survey::ScaleColumn& column : scale.columns) {
             if (column.value >= from && column.value <= to)
-                parts.append(QStringLiteral("«") + column.label + QStringLiteral("»"));
+                parts.append(QStringLiteral("«") + reportCaption(column.label) +
+                             QStringLiteral("»"));
         }
         return parts.join(QStringLiteral(", "));
     };
@@ -214,7 +221,7 @@ void topics(PageText& page, const Report& report) {
         page.markup(u"<section class=\"topic\" id=\"tema-")
             .text(topic.page->name)
             .markup(u"\"><h3>")
-            .text(topic.page->title)
+            .text(topicTitle(*topic.page))
             .markup(u"</h3><div class=\"q topic-total\">");
         if (topic.figures)
             page.markup(u"<p>Tema en conjunto</p>");
@@ -288,7 +295,7 @@ void services(PageText& page, const Report& report) {
 void breakdowns(PageText& page, const Report& report) {
     QStringList topicTitles;
     for (const TopicFigures& topic : report.topics)
-        topicTitles.append(topic.page->title);
+        topicTitles.append(topicTitle(*topic.page));
     page.markup(u"<section id=\"grupos\"><h2>Comparación por grupos</h2><p class=\"note\">"
                 u"Porcentaje favorable de cada tema por grupo (entre paréntesis, las respuestas "
                 u"del grupo). «")
@@ -324,8 +331,8 @@ void comments(PageText& page, const Report& report) {
             .markup(u"</h3>");
         if (list.comments) {
             page.markup(u"<p class=\"sub\">")
-                .text(countText(*list.count))
-                .markup(u" comentarios</p><ul class=\"comments\">");
+                .text(countText(*list.count, u"comentario", u"comentarios"))
+                .markup(u"</p><ul class=\"comments\">");
             for (const auto& [comment, count] : *list.comments) {
                 page.markup(u"<li>").text(comment);
                 if (count > 1)
@@ -335,8 +342,8 @@ void comments(PageText& page, const Report& report) {
             page.markup(u"</ul>");
         } else if (list.count) {
             page.markup(u"<p class=\"hidden\">")
-                .text(countText(*list.count))
-                .markup(u" comentarios: se muestran solo cuando hay al menos ")
+                .text(countText(*list.count, u"comentario", u"comentarios"))
+                .markup(u". Los comentarios se muestran solo cuando hay al menos ")
                 .text(report.rules.minComments)
                 .markup(u".</p>");
         } else {
@@ -351,11 +358,16 @@ void comments(PageText& page, const Report& report) {
 void damaged(PageText& page, const Report& report) {
     if (report.damagedRows == 0)
         return;
-    page.markup(u"<section id=\"danados\"><h2>Valores dañados</h2><p><b>")
-        .text(countText(report.damagedRows))
-        .markup(u"</b> respuestas guardan un valor fuera del rango de su pregunta y no se "
-                u"cuentan en ningún resultado. sondix-report las nombra en su salida de errores, "
-                u"nunca en este informe.</p></section>");
+    page.markup(u"<section id=\"danados\"><h2>Valores dañados</h2><p>");
+    if (report.damagedRows == 1)
+        page.markup(u"<b>1</b> respuesta guarda un valor fuera del rango de su pregunta y no se "
+                    u"cuenta en ningún resultado. sondix-report la nombra");
+    else
+        page.markup(u"<b>")
+            .text(countText(report.damagedRows))
+            .markup(u"</b> respuestas guardan un valor fuera del rango de su pregunta y no se "
+                    u"cuentan en ningún resultado. sondix-report las nombra");
+    page.markup(u" en su salida de errores, nunca en este informe.</p></section>");
 }
 
 void rules(PageText& page, const Report& report) {

@@ -1,5 +1,6 @@
 #include "sondix/results/tally.h"
 
+#include "sondix/results/captions.h"
 #include "sondix/results/codes.h"
 #include "sondix/results/words.h"
 #include "sondix/survey/response.h"
@@ -476,8 +477,9 @@ Report Tally::report(const Rules& rules, const QHash<int, int>& headcounts,
         Breakdown breakdown{dimension.question, {}, {}};
         for (const Code& code : codesOf(*dimension.question)) {
             const GroupKey key{static_cast<int>(d), code.value};
-            Group group{code.value,         code.label,   std::nullopt,
-                        Suppression::Shown, std::nullopt, false};
+            Group group{code.value,   reportCaption(code.label),
+                        std::nullopt, Suppression::Shown,
+                        std::nullopt, false};
             if (dimension.question->key == kDepartment && headcounts.contains(code.value))
                 group.headcount = headcounts.value(code.value);
             const int j = figures.lastRelease(0, key);

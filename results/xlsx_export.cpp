@@ -1,6 +1,7 @@
 #include "sondix/results/exports.h"
 
 #include "sondix/platform/error.h"
+#include "sondix/results/captions.h"
 #include "sondix/results/codes.h"
 #include "sondix/results/format.h"
 #include "sondix/results/tally.h"
@@ -163,7 +164,7 @@ void XlsxWriter::finish(const Report& report) {
     for (const TopicFigures& topic : report.topics) {
         for (const QuestionFigures& q : topic.questions) {
             d->string(sheet, r, 0, q.question->key.toStdString());
-            d->string(sheet, r, 1, topic.page->title.toStdString());
+            d->string(sheet, r, 1, topicTitle(*topic.page).toStdString());
             d->string(sheet, r, 2, q.question->text.toStdString());
             if (q.figures) {
                 d->number(sheet, r, 3, q.figures->base());

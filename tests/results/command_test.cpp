@@ -201,7 +201,7 @@ TEST_F(ReportCommand, DamagedValuesAreNamedByTheirIdOnStandardErrorOnly) {
     EXPECT_TRUE(run.out.startsWith(QStringLiteral("5 responses"))) << run.out.toStdString();
     // The page counts the row and names no response.
     const QString page = QString::fromUtf8(contents(path(QStringLiteral("r.html"))));
-    EXPECT_TRUE(page.contains(QStringLiteral("<b>1</b> respuestas guardan un valor fuera")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<b>1</b> respuesta guarda un valor fuera")));
     for (const Row& row : rows)
         EXPECT_FALSE(page.contains(row.id)) << row.id.toStdString();
 }
@@ -346,7 +346,8 @@ TEST_F(ReportCommand, ASecondReportKeepsItsFiguresUntilEnoughNewResponsesArrive)
     ASSERT_EQ(make(24, QStringLiteral("b")).exitCode, 0);
     const QString second = QString::fromUtf8(contents(path(QStringLiteral("b.html"))));
     EXPECT_FALSE(second.contains(QStringLiteral("id=\"sin-registro\"")));
-    EXPECT_TRUE(second.contains(QStringLiteral("han llegado 1 respuestas más")));
+    EXPECT_TRUE(
+        second.contains(QStringLiteral("ha llegado 1 respuesta más. No se cuenta todavía")));
     EXPECT_TRUE(second.contains(QStringLiteral("al menos 4 más")));
     const QJsonObject a = figuresOf(path(QStringLiteral("a.json")));
     const QJsonObject b = figuresOf(path(QStringLiteral("b.json")));

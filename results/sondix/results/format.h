@@ -7,12 +7,10 @@
 // away from zero, on the exact fraction, in integer arithmetic. 29 of 200 is 14.5 % and reads
 // "15 %"; a mean of 651 / 200 = 3.255 reads "3,26". No floating-point value is ever rounded for
 // a reader, so the same counts read the same wherever they are shown.
+#include "sondix/results/captions.h" // the report's names, beside its numbers
+
 #include <QString>
 #include <QStringView>
-
-namespace sondix::survey {
-struct Question;
-}
 
 namespace sondix::results {
 
@@ -46,8 +44,5 @@ QString pointsText(long long points);
 QString fewerThanText(int minGroup);
 // What a cell hidden to protect a smaller group reads.
 QString reservedText();
-
-// The report's short name of a classification question: "Planta", "Clasificación"...
-QString dimensionName(const survey::Question& question);
 
 } // namespace sondix::results
