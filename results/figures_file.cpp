@@ -52,6 +52,18 @@ QJsonObject group(const QJsonObject& filter, const QJsonValue& people, const QJs
     return g;
 }
 
+// A group's headcount from the staff list, its response rate as the page shows it (only beside
+// a count that is shown), and whether the list is out of date for it.
+void staffList(QJsonObject& entry, const Group& g) {
+    if (!g.headcount)
+        return;
+    entry.insert(QStringLiteral("plantilla"), *g.headcount);
+    if (g.respondents && *g.headcount > 0)
+        entry.insert(QStringLiteral("tasa"), percentOf(*g.respondents, *g.headcount));
+    if (g.beyondHeadcount())
+        entry.insert(QStringLiteral("plantilla_desactualizada"), true);
+}
+
 } // namespace
 
 QByteArray figuresFile(const Report& report) {
@@ -101,8 +113,11 @@ QByteArray figuresFile(const Report& report) {
                     figures.insert(report.topics[t].page->name,
                                    agreement(cell.figures, cell.retained));
                 }
-                groups.append(group({{breakdown.dimension->key, shownGroup.value}},
-                                    number(shownGroup.respondents), figures, shownGroup.retained));
+                QJsonObject entry =
+                    group({{breakdown.dimension->key, shownGroup.value}},
+                          number(shownGroup.respondents), figures, shownGroup.retained);
+                staffList(entry, shownGroup);
+                groups.append(entry);
             }
         }
     }

@@ -40,6 +40,7 @@ ul.comments{padding-left:1.2rem}
 ul.comments li{margin:.3rem 0;white-space:pre-line}
 .empty{font-size:1.2rem;padding:2rem 0}
 .retenida{font-size:.85rem;color:var(--muted)}
+.desactualizada{color:#a33a00;font-weight:bold}
 @media (max-width:40rem){body{font-size:15px}main{padding:.6rem}}
 @page{size:A4;margin:14mm}
 @media print{body{font-size:10.5pt}main{max-width:none;padding:0}.scroll{overflow:visible}
@@ -127,16 +128,42 @@ void breakdownParticipation(PageText& page, const Breakdown& breakdown, int minG
             else
                 page.markup(u"<td class=\"n\">—");
             // A rate only beside a count that is shown.
+            page.markup(u"</td><td class=\"n\">");
             if (group.headcount && *group.headcount > 0 && group.respondents)
-                page.markup(u"</td><td class=\"n\">")
-                    .text(percentText(*group.respondents, *group.headcount))
-                    .markup(u"</td>");
+                page.text(percentText(*group.respondents, *group.headcount));
             else
-                page.markup(u"</td><td class=\"n\">—</td>");
+                page.markup(u"—");
+            if (group.beyondHeadcount())
+                page.markup(u" <span class=\"desactualizada\">(plantilla desactualizada)</span>");
+            page.markup(u"</td>");
         }
         page.markup(u"</tr>");
     }
     page.markup(u"</tbody></table>");
+}
+
+// The groups with more respondents than the staff list counts, named in words under the tables.
+void staffListNote(PageText& page, const Report& report) {
+    QStringList beyond;
+    for (const Breakdown& breakdown : report.breakdowns) {
+        for (const Group& group : breakdown.groups) {
+            if (group.beyondHeadcount())
+                beyond.append(group.caption);
+        }
+    }
+    if (beyond.isEmpty())
+        return;
+    const QString last = beyond.takeLast();
+    page.markup(u"<p class=\"note desactualizada\" id=\"plantilla-desactualizada\">En ")
+        .text(beyond.isEmpty() ? last
+                               : beyond.join(QStringLiteral(", ")) + QStringLiteral(" y ") + last)
+        .markup(u" hay más respuestas que personas en la plantilla: la lista de plantilla no está "
+                u"al día, y ");
+    if (beyond.isEmpty())
+        page.markup(u"la tasa de respuesta de ese grupo no es fiable.");
+    else
+        page.markup(u"las tasas de respuesta de esos grupos no son fiables.");
+    page.markup(u" Actualícela con el número de personas de cada uno.</p>");
 }
 
 void participation(PageText& page, const Report& report) {
@@ -181,7 +208,9 @@ void participation(PageText& page, const Report& report) {
     page.markup(u"</tbody></table>");
     for (const Breakdown& breakdown : report.breakdowns)
         breakdownParticipation(page, breakdown, minGroup);
-    page.markup(u"</div></section>");
+    page.markup(u"</div>");
+    staffListNote(page, report);
+    page.markup(u"</section>");
 }
 
 void legend(PageText& page) {

@@ -1,10 +1,18 @@
 // The staff list given with --plantilla: departments by caption or number, a header, and the
 // mistakes that must name their line.
+#include "respondents.h"
 #include "sondix/platform/error.h"
+#include "sondix/results/figures_file.h"
+#include "sondix/results/html_report.h"
 #include "sondix/results/staff_list.h"
+#include "sondix/results/tally.h"
 #include "temp_env.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +67,72 @@ TEST(StaffList, MistakesNameTheFileAndLine) {
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message))) << e.what();
             EXPECT_TRUE(e.message().contains(QStringLiteral("/%2 & %1/plantilla.csv"))) << e.what();
         }
+    }
+}
+
+// A department's row of the participation table, up to its end.
+QString departmentRow(const QString& page, const QString& caption) {
+    const qsizetype table = page.indexOf(QStringLiteral("id=\"part-Departamento\""));
+    const qsizetype from =
+        page.indexOf(QStringLiteral("<td>") + caption + QStringLiteral("</td>"), table);
+    return from < 0 ? QString()
+                    : page.mid(from, page.indexOf(QStringLiteral("</tr>"), from) - from);
+}
+
+TEST(StaffList, MoreRespondentsThanTheListCountsMarkItOutOfDate) {
+    // Departments by place: PRODUCCION 12 respondents against 10 on the list, CALIDAD 6 against
+    // 0, FINANZAS 7 against 20; IPO 2 against 1 and SISTEMAS 3 against 1 are fewer than five.
+    Tally tally(false);
+    int n = 0;
+    for (const auto& [department, people] : {std::pair{11, 12}, {12, 6}, {1, 7}, {8, 2}, {6, 3}}) {
+        for (int i = 0; i < people; ++i) {
+            test::Respondent r;
+            r.department = department;
+            const test::Row row = test::encodeRespondent(QStringLiteral("M1-%1").arg(++n), r);
+            tally.add(row.id, row.values(), row.comment, row.comment2);
+        }
+    }
+    const Report report = tally.report(Rules{}, {{11, 10}, {12, 0}, {1, 20}, {8, 1}, {6, 1}});
+    const QString page =
+        QString::fromUtf8(htmlReport(report, QDateTime(QDate(2026, 12, 15), QTime(9, 0))));
+    const QString mark = QStringLiteral("(plantilla desactualizada)");
+    EXPECT_TRUE(
+        departmentRow(page, QStringLiteral("PRODUCCIÓN")).contains(QStringLiteral("120\u00a0%")));
+    EXPECT_TRUE(departmentRow(page, QStringLiteral("PRODUCCIÓN")).contains(mark));
+    EXPECT_TRUE(departmentRow(page, QStringLiteral("CALIDAD")).contains(mark));
+    EXPECT_FALSE(departmentRow(page, QStringLiteral("FINANZAS")).contains(mark));
+    // A hidden count gets neither a rate nor the mark, which would tell it exceeds the list.
+    for (const char* hidden : {"IPO", "SISTEMAS"}) {
+        const QString row = departmentRow(page, QString::fromUtf8(hidden));
+        EXPECT_TRUE(row.contains(QStringLiteral("menos de 5"))) << hidden;
+        EXPECT_FALSE(row.contains(mark) || row.contains(QStringLiteral("%"))) << hidden;
+    }
+    EXPECT_TRUE(page.contains(QStringLiteral(
+        "En PRODUCCIÓN y CALIDAD hay más respuestas que personas en la plantilla: la lista de "
+        "plantilla no está al día")));
+
+    QHash<int, QJsonObject> departments;
+    const QJsonObject root = QJsonDocument::fromJson(figuresFile(report)).object();
+    for (const QJsonValue& value : root.value(QStringLiteral("grupos")).toArray()) {
+        const QJsonObject filter = value.toObject().value(QStringLiteral("filtro")).toObject();
+        if (filter.contains(QStringLiteral("Departamento")))
+            departments.insert(filter.value(QStringLiteral("Departamento")).toInt(),
+                               value.toObject());
+    }
+    const auto field = [&](int department, const char* key) {
+        return departments.value(department).value(QString::fromLatin1(key));
+    };
+    EXPECT_EQ(field(11, "plantilla").toInt(), 10);
+    EXPECT_EQ(field(11, "tasa").toInt(), 120);
+    EXPECT_TRUE(field(11, "plantilla_desactualizada").toBool());
+    EXPECT_TRUE(field(12, "tasa").isUndefined());
+    EXPECT_TRUE(field(12, "plantilla_desactualizada").toBool());
+    EXPECT_EQ(field(1, "tasa").toInt(), 35);
+    EXPECT_TRUE(field(1, "plantilla_desactualizada").isUndefined());
+    for (const int hidden : {8, 6}) {
+        EXPECT_EQ(field(hidden, "plantilla").toInt(), 1);
+        EXPECT_TRUE(field(hidden, "tasa").isUndefined());
+        EXPECT_TRUE(field(hidden, "plantilla_desactualizada").isUndefined());
     }
 }
 

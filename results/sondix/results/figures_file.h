@@ -11,7 +11,9 @@
 // figure also carries what the page writes of it, rounded as the page rounds (format.h):
 // "porcentaje" {"desfavorable", "neutral", "favorable"} in whole percents and "media" to two
 // decimals, or a service's "porcentaje" {"adecuado"}. A figure kept as last published carries
-// "retenida": true.
+// "retenida": true. With a staff list, a department's group carries "plantilla" (its headcount),
+// "tasa" (the response rate in whole percents, beside a shown count) and, when more respondents
+// are shown than the list counts, "plantilla_desactualizada": true.
 #include "sondix/results/report.h"
 
 #include <QByteArray>

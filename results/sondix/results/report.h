@@ -64,6 +64,9 @@ struct Group {
     std::optional<int> headcount;   // from the staff list, when one was given
     bool retained = false;
     bool anyone() const { return suppression != Suppression::Shown || respondents.value_or(0) > 0; }
+    // More respondents shown than the staff list counts (a rate above 100 %, or any response
+    // against a headcount of 0): the list is out of date. Never said of a hidden count.
+    bool beyondHeadcount() const { return headcount && respondents && *respondents > *headcount; }
 };
 
 struct Cell {
