@@ -179,7 +179,7 @@ with tempfile.TemporaryDirectory() as tmp:
     check(STATION in dom.texts("td", "part-estacion"),
           f"the workstation {STATION!r} is not in {dom.texts('td', 'part-estacion')}")
     # The damaged row is counted, and its Id is nowhere on the page.
-    check("1 respuestas guardan" in dom.text_by_id.get("danados", ""),
+    check("1 respuesta guarda" in dom.text_by_id.get("danados", ""),
           f"the damaged rows read {dom.text_by_id.get('danados')!r}")
     check("M%1" not in source, "the damaged row's Id is on the page")
 
