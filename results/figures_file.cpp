@@ -64,6 +64,24 @@ void staffList(QJsonObject& entry, const Group& g) {
         entry.insert(QStringLiteral("plantilla_desactualizada"), true);
 }
 
+// What goes along with engagement, as the page shows it; null when it does not.
+QJsonValue drivers(const Report& report) {
+    if (!report.drivers)
+        return QJsonValue::Null;
+    QJsonArray strongest;
+    for (const Driver& driver : report.drivers->strongest)
+        strongest.append(QJsonObject{{QStringLiteral("pregunta"), driver.question->key},
+                                     {QStringLiteral("n"), driver.respondents},
+                                     {QStringLiteral("rho"), driver.hundredths / 100.0},
+                                     {QStringLiteral("actuar"), driver.lowScoring}});
+    QJsonObject result{{QStringLiteral("tema"), report.drivers->engagement->name},
+                       {QStringLiteral("personas"), report.drivers->respondents},
+                       {QStringLiteral("asociaciones"), strongest}};
+    if (report.drivers->retained)
+        result.insert(QStringLiteral("retenida"), true);
+    return result;
+}
+
 } // namespace
 
 QByteArray figuresFile(const Report& report) {
@@ -92,9 +110,16 @@ QByteArray figuresFile(const Report& report) {
                 figure.insert(QStringLiteral("retenida"), true);
             everyone.insert(service.question->key, figure);
         }
-        for (const CommentList& list : report.comments)
-            everyone.insert(list.question->key,
-                            QJsonObject{{QStringLiteral("n"), number(list.count)}});
+        for (const CommentList& list : report.comments) {
+            QJsonObject figure{{QStringLiteral("n"), number(list.count)}};
+            if (list.themes) {
+                QJsonObject themes;
+                for (const CommentTheme& theme : *list.themes)
+                    themes.insert(theme.name, theme.count);
+                figure.insert(QStringLiteral("temas"), themes);
+            }
+            everyone.insert(list.question->key, figure);
+        }
         groups.append(group({}, report.responses, everyone, report.waiting > 0));
 
         for (const Workstation& station : report.workstations)
@@ -123,7 +148,8 @@ QByteArray figuresFile(const Report& report) {
     }
     const QJsonObject root{{QStringLiteral("minimo"), report.rules.minGroup},
                            {QStringLiteral("respuestas"), report.responses},
-                           {QStringLiteral("grupos"), groups}};
+                           {QStringLiteral("grupos"), groups},
+                           {QStringLiteral("compromiso"), drivers(report)}};
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 

@@ -3,6 +3,7 @@
 #include "sondix/results/captions.h"
 #include "sondix/results/charts.h"
 #include "sondix/results/format.h"
+#include "sondix/results/html_sections.h"
 #include "sondix/results/page_text.h"
 #include "sondix/survey/questionnaire.h"
 
@@ -41,6 +42,8 @@ ul.comments li{margin:.3rem 0;white-space:pre-line}
 .empty{font-size:1.2rem;padding:2rem 0}
 .retenida{font-size:.85rem;color:var(--muted)}
 .desactualizada{color:#a33a00;font-weight:bold}
+tr.actuar td{background:#fdf0e6}b.actuar{color:#a34502;white-space:nowrap}
+h4{font-size:1rem;margin:1rem 0 .2rem}
 @media (max-width:40rem){body{font-size:15px}main{padding:.6rem}}
 @page{size:A4;margin:14mm}
 @media print{body{font-size:10.5pt}main{max-width:none;padding:0}.scroll{overflow:visible}
@@ -351,7 +354,8 @@ void comments(PageText& page, const Report& report) {
     page.markup(u"<section id=\"comentarios\"><h2>Comentarios</h2><p class=\"note\">En orden "
                 u"alfabético, sin relación con el orden de las respuestas; un comentario repetido "
                 u"aparece una vez con su número. No se cuentan los que no dicen nada («sin "
-                u"comentarios», «ninguno», «n/a»...).</p>");
+                u"comentarios», «ninguno», «n/a»...). Cada comentario aparece en cada tema del "
+                u"que habla; los que no hablan de ninguno, en «Otros».</p>");
     for (const CommentList& list : report.comments) {
         page.markup(u"<section class=\"comments\" id=\"c-")
             .text(list.question->key)
@@ -361,14 +365,8 @@ void comments(PageText& page, const Report& report) {
         if (list.comments) {
             page.markup(u"<p class=\"sub\">")
                 .text(countText(*list.count, u"comentario", u"comentarios"))
-                .markup(u"</p><ul class=\"comments\">");
-            for (const auto& [comment, count] : *list.comments) {
-                page.markup(u"<li>").text(comment);
-                if (count > 1)
-                    page.markup(u" (").text(count).markup(u" veces)");
-                page.markup(u"</li>");
-            }
-            page.markup(u"</ul>");
+                .markup(u"</p>");
+            commentsByTheme(page, list);
         } else if (list.count) {
             page.markup(u"<p class=\"hidden\">")
                 .text(countText(*list.count, u"comentario", u"comentarios"))
@@ -443,6 +441,7 @@ QByteArray htmlReport(const Report& report, const QDateTime& generated) {
             topics(page, report);
             services(page, report);
             breakdowns(page, report);
+            driversSection(page, report);
             comments(page, report);
         }
         damaged(page, report);

@@ -120,7 +120,7 @@ Outcome produce(const Request& request, const QDateTime& generated) {
     }
 
     // The anonymous outputs are audited against every earlier publication of the survey.
-    Tally tally(html != nullptr);
+    Tally tally(html != nullptr || figures != nullptr);
     std::unique_ptr<Ledger> ledger;
     std::unique_ptr<FileOutput> ledgerFile;
     if (html || figures) {

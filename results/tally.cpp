@@ -86,8 +86,31 @@ bool saysNothing(const QString& comment) {
     return words.isEmpty() || nothing.contains(words);
 }
 
+namespace {
+
+// The engagement topic's answer columns, and every other agreement question with its column.
+EngagementTables engagementTables(const survey::Questionnaire& questionnaire) {
+    std::vector<int> engagement;
+    std::vector<std::pair<const survey::Question*, int>> others;
+    for (const survey::Page& page : questionnaire.pages()) {
+        for (const survey::Question& question : page.questions) {
+            if (question.kind != survey::QuestionKind::Scale)
+                continue;
+            const auto column = static_cast<int>(questionnaire.keys().indexOf(question.key));
+            if (page.name == QStringView(kEngagementPage))
+                engagement.push_back(column);
+            else
+                others.emplace_back(&question, column);
+        }
+    }
+    return EngagementTables(std::move(engagement), std::move(others));
+}
+
+} // namespace
+
 Tally::Tally(bool keepComments)
-    : keepComments_(keepComments), questionnaire_(survey::Questionnaire::instance()) {
+    : keepComments_(keepComments), questionnaire_(survey::Questionnaire::instance()),
+      engagement_(engagementTables(questionnaire_)) {
     const QStringList& keys = questionnaire_.keys();
     auto columnOf = [&](const QString& key) {
         const qsizetype column = keys.indexOf(key);
@@ -215,6 +238,7 @@ void Tally::add(const QString& id, std::span<const int> answers, const QString& 
         ++sums[serviceOffset() + static_cast<std::size_t>(s) * 3 +
                static_cast<std::size_t>(answers[static_cast<std::size_t>(serviceColumns_[s])])];
 
+    engagement_.add(answers, wave);
     ++workstations_[workstationOf(id)][wave];
     const QString* texts[] = {&comment, &comment2};
     for (qsizetype c = 0; c < commentQuestions_.size() && c < 2; ++c) {
@@ -422,7 +446,7 @@ Report Tally::report(const Rules& rules, const QHash<int, int>& headcounts,
     }
 
     for (qsizetype c = 0; c < commentQuestions_.size(); ++c) {
-        CommentList list{commentQuestions_[c], std::nullopt, std::nullopt};
+        CommentList list{commentQuestions_[c], std::nullopt, std::nullopt, std::nullopt};
         if (everyone > 0) {
             int count = 0;
             for (auto it = commentCounts_[c].constBegin(); it != commentCounts_[c].constEnd(); ++it)
@@ -435,6 +459,7 @@ Report Tally::report(const Rules& rules, const QHash<int, int>& headcounts,
                         texts.append(comment);
                 }
                 list.comments = sortedComments(texts);
+                list.themes = ThemeList::builtIn().group(*list.comments);
             }
         }
         report.comments.append(list);
@@ -469,6 +494,15 @@ Report Tally::report(const Rules& rules, const QHash<int, int>& headcounts,
             topic.retained = figures.retained(population, std::nullopt, j);
         }
         report.topics.append(topic);
+    }
+    // What goes along with engagement: over the respondents the site's figures count, from
+    // topics published alike.
+    if (everyone > 0) {
+        QList<bool> alike;
+        for (qsizetype t = 0; t < topics_.size(); ++t)
+            alike.append(figures.lastRelease(1 + static_cast<int>(t), std::nullopt) == everyone);
+        report.drivers = engagement_.drivers(report.topics, alike,
+                                             [&](int wave) { return countedIn(wave, everyone); });
     }
 
     // Each classification question: its groups' respondents, and each topic in each group.

@@ -4,7 +4,8 @@ fixture database to its DOM, to a PNG and to a PDF. The charts and the numbers m
 the figures equal to what Python's sqlite3 reads from the database, hidden cells never alone in
 their row, the page self-contained and printable on A4. Text from outside (comments, a workstation's Ids)
 holding markup, quotes, an ampersand and placeholders reads exactly as typed; a damaged row is
-counted and its Id is nowhere on the page.
+counted and its Id is nowhere on the page. The comments come by theme with their counts, and the
+questions that go most along with engagement with their rho and favourable share.
 The PNG is README's screenshot."""
 import html.parser
 import os
@@ -168,14 +169,54 @@ with tempfile.TemporaryDirectory() as tmp:
                     "empty": "—"}[state]
         check(expected in text, f"a {state} cell reads {text!r}")
 
-    # Comments: each text once, a repeated one with its number.
-    for key in ("c-Comentarios", "c-Comentarios2"):
-        texts = dom.texts("li", key)
-        check(len(texts) >= 5 and len(set(texts)) == len(texts), f"{key}: comments {texts}")
-        check(any(re.search(r" \(\d+ veces\)$", t) for t in texts),
-              f"{key}: no repeated comment with its number: {texts}")
+    # Comments by theme: a count per theme, then each theme's comments, each text once within
+    # it, a repeated one with its number; a comment under each of its themes, "Otros" last.
+    for column in ("Comentarios", "Comentarios2"):
+        key = "c-" + column
+        themes = {}
+        for e in dom.elements:
+            if e["tag"] == "div" and re.fullmatch(f"tema-{column}-\\d+", e["attrs"].get("id", "")):
+                heading = dom.texts("h4", e["attrs"]["id"])
+                themes[heading[0] if heading else None] = dom.texts("li", e["attrs"]["id"])
+        names = list(themes)
+        check(len(names) >= 3 and names[-1] == "Otros", f"{key}: themes {names}")
+        for name, texts in themes.items():
+            check(texts and len(set(texts)) == len(texts), f"{key}: {name} lists {texts}")
+        cells = dom.texts("td", "temas-" + column)
+        table = dict(zip(cells[0::2], cells[1::2]))
+        check(list(table) == names, f"{key}: the count per theme names {list(table)}")
+        for name, texts in themes.items():
+            total = sum(int(m.group(1)) if (m := re.search(r" \((\d+) veces\)$", t)) else 1
+                        for t in texts)
+            check(table.get(name) == str(total), f"{key}: {name} counts {table.get(name)}, "
+                                                  f"its comments {total}")
+        listed = [t for texts in themes.values() for t in texts]
+        check(any(re.search(r" \(\d+ veces\)$", t) for t in listed),
+              f"{key}: no repeated comment with its number: {listed}")
+        # One comment under two themes, one under none.
+        both = [n for n, texts in themes.items()
+                if any(t.startswith("Más capacitación") for t in texts)]
+        check(both == ["Seguridad", "Capacitación"],
+              f"{key}: 'Más capacitación en seguridad' under {both}")
         # Text from outside, exactly as typed (given twice, so listed once with its number).
-        check(COMMENT + " (2 veces)" in texts, f"{key}: {COMMENT!r} not among the comments")
+        check(COMMENT + " (2 veces)" in themes.get("Otros", []),
+              f"{key}: {COMMENT!r} not among the comments")
+
+    # What goes along with engagement: ten questions, rho and favourable share each, and the
+    # warning that association is not cause.
+    drivers = [e for e in dom.elements if e["tag"] == "tr" and e["owner"] == "asociaciones"
+               and "data-key" in e["attrs"]]
+    check(len(drivers) == 10, f"{len(drivers)} questions associated with engagement")
+    for row in drivers:
+        check(re.search(r"[\u2212]?[01],\d\d\s*\d+\u00a0%", row.get("text", "")),
+              f"an association reads {row.get('text')!r}")
+    marked = [e["attrs"].get("class") == "actuar" for e in drivers]
+    check(0 < sum(marked) < len(drivers), f"rows marked to act on first: {marked}")
+    for row, mark in zip(drivers, marked):
+        check(("Actuar primero" in row.get("text", "")) == mark,
+              f"a row marked {mark} reads {row.get('text')!r}")
+    check("Asociación no es causa" in dom.text_by_id.get("compromiso", ""),
+          "the page does not say that association is not cause")
     check(STATION in dom.texts("td", "part-estacion"),
           f"the workstation {STATION!r} is not in {dom.texts('td', 'part-estacion')}")
     # The damaged row is counted, and its Id is nowhere on the page.

@@ -3,6 +3,8 @@
 // rules hide is absent here (an empty optional), so no writer can show it by mistake.
 #include "sondix/results/anonymity.h"
 #include "sondix/results/audit.h"
+#include "sondix/results/drivers.h"
+#include "sondix/results/themes.h"
 #include "sondix/survey/questionnaire.h"
 
 #include <QList>
@@ -95,6 +97,8 @@ struct CommentList {
     std::optional<int> count; // comments that say something
     // Sorted by text, never in the order of the rows; identical texts once, with their number.
     std::optional<QList<std::pair<QString, int>>> comments;
+    // The comments by theme, only when they are shown: indexes into `comments`.
+    std::optional<QList<CommentTheme>> themes;
 };
 
 // A stored value outside its question's range: the row is left out of every figure. Named on
@@ -117,6 +121,8 @@ struct Report {
     QList<ServiceFigures> services;
     QList<Breakdown> breakdowns; // plant, shift, classification, department
     QList<CommentList> comments;
+    // What goes along with engagement, over the whole site; absent when not shown.
+    std::optional<Drivers> drivers;
     // Every publication of the survey up to this report; `published` when this report is a new
     // one (the last).
     std::vector<Release> releases;

@@ -83,6 +83,7 @@ private:
     QMap<QString, QMap<int, int>> workstations_;     // [workstation][wave]
     QList<QList<std::pair<QString, int>>> comments_; // [question]: text, wave
     QList<QMap<int, int>> commentCounts_;            // [question][wave]
+    EngagementTables engagement_;
 };
 
 // The part of an Id before its counter: "M12-" for "M12-345", the whole Id when it holds no "-".
