@@ -151,23 +151,57 @@ void heatMap(PageText& page, const Breakdown& breakdown, const QStringList& topi
         if (breakdown.groups[g].anyone())
             rows.append(g);
     }
-    // Room for the longest group label (about 7.5 px a character at 12 px) and, on the right,
-    // for the last slanted topic title.
+    // Room for the longest group label (up to 8.5 px a character at 12 px, in capitals) and, on
+    // the right, for the last slanted topic title.
     qsizetype longest = 0;
     for (qsizetype g : rows)
         longest = std::max(longest, breakdown.groups[g].caption.size() + 8);
-    const int labelWidth = static_cast<int>(longest) * 15 / 2 + 12;
+    const int labelWidth = static_cast<int>(longest) * 17 / 2 + 12;
     const int width = labelWidth + cellWidth * static_cast<int>(topics.size()) + 130;
     const int height = headerHeight + cellHeight * static_cast<int>(rows.size()) + 4;
-    page.markup(u"<svg class=\"heat\" width=\"")
+    // Two pictures side by side in one coordinate system: the group names, kept in view while the
+    // grid scrolls in its box on a narrow screen, and the grid (its viewBox starts where the
+    // names end). Each takes its share of the width, so printed, both shrink alike.
+    const auto share = [&](int part) { return QString::number(100.0 * part / width, 'f', 3); };
+    page.markup(u"<div class=\"heat-map\" style=\"--width:")
         .text(width)
+        .markup(u"px\"><svg class=\"heat-names\" width=\"")
+        .text(labelWidth)
         .markup(u"\" height=\"")
         .text(height)
         .markup(u"\" viewBox=\"0 0 ")
-        .text(width)
+        .text(labelWidth)
         .markup(u" ")
         .text(height)
-        .markup(u"\" role=\"img\" font-size=\"12\">");
+        .markup(u"\" style=\"--share:")
+        .text(share(labelWidth))
+        .markup(u"%\" font-size=\"12\">");
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const Group& group = breakdown.groups[rows[r]];
+        const int y = headerHeight + cellHeight * static_cast<int>(r);
+        page.markup(u"<text x=\"")
+            .text(labelWidth - 8)
+            .markup(u"\" y=\"")
+            .text(y + cellHeight / 2 + 4)
+            .markup(u"\" text-anchor=\"end\" class=\"group\">")
+            .text(group.caption)
+            .markup(u" (")
+            .text(groupCountText(group, minGroup))
+            .markup(u")</text>");
+    }
+    page.markup(u"</svg><svg class=\"heat\" width=\"")
+        .text(width - labelWidth)
+        .markup(u"\" height=\"")
+        .text(height)
+        .markup(u"\" viewBox=\"")
+        .text(labelWidth)
+        .markup(u" 0 ")
+        .text(width - labelWidth)
+        .markup(u" ")
+        .text(height)
+        .markup(u"\" style=\"--share:")
+        .text(share(width - labelWidth))
+        .markup(u"%\" role=\"img\" font-size=\"12\">");
     // Hidden cells are hatched grey, so that they never read as a low share.
     const QString pattern = QStringLiteral("oculto-") + breakdown.dimension->key;
     page.markup(u"<defs><pattern id=\"")
@@ -187,17 +221,7 @@ void heatMap(PageText& page, const Breakdown& breakdown, const QStringList& topi
             .markup(u"</text>");
     }
     for (qsizetype r = 0; r < rows.size(); ++r) {
-        const Group& group = breakdown.groups[rows[r]];
         const int y = headerHeight + cellHeight * static_cast<int>(r);
-        page.markup(u"<text x=\"")
-            .text(labelWidth - 8)
-            .markup(u"\" y=\"")
-            .text(y + cellHeight / 2 + 4)
-            .markup(u"\" text-anchor=\"end\" class=\"group\">")
-            .text(group.caption)
-            .markup(u" (")
-            .text(groupCountText(group, minGroup))
-            .markup(u")</text>");
         for (qsizetype t = 0; t < topics.size() && t < breakdown.cells.size(); ++t) {
             const HeatCell cell = heatCell(breakdown.cells[t][rows[r]], pattern, minGroup);
             const int x = labelWidth + cellWidth * static_cast<int>(t);
@@ -226,7 +250,7 @@ void heatMap(PageText& page, const Breakdown& breakdown, const QStringList& topi
                 .markup(u"</text></g>");
         }
     }
-    page.markup(u"</svg>");
+    page.markup(u"</svg></div>");
 }
 
 } // namespace sondix::results

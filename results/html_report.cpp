@@ -36,9 +36,13 @@ svg.bar{display:block;width:100%;height:14px;margin:.2rem 0}
 .legend span{display:inline-block;margin-right:1rem;font-size:.9rem}
 .legend i{display:inline-block;width:.9rem;height:.9rem;margin-right:.3rem;vertical-align:-.1rem}
 .scroll{overflow-x:auto;margin:.3rem 0 1rem}
+.heat-map{display:flex;width:max-content}
+.heat-map svg{flex:none;display:block}
+svg.heat-names{position:sticky;left:0;z-index:1;background:#fff}
 svg.heat text.topic{font-size:12px}
 ul.comments{padding-left:1.2rem}
 ul.comments li{margin:.3rem 0;white-space:pre-line}
+li,td,p{overflow-wrap:anywhere}
 .empty{font-size:1.2rem;padding:2rem 0}
 .retenida{font-size:.85rem;color:var(--muted)}
 .desactualizada{color:#a33a00;font-weight:bold}
@@ -47,7 +51,8 @@ h4{font-size:1rem;margin:1rem 0 .2rem}
 @media (max-width:40rem){body{font-size:15px}main{padding:.6rem}}
 @page{size:A4;margin:14mm}
 @media print{body{font-size:10.5pt}main{max-width:none;padding:0}.scroll{overflow:visible}
-svg.heat{max-width:100%;height:auto}h2{break-after:avoid}h3{break-after:avoid}
+.heat-map{width:100%;max-width:var(--width)}.heat-map svg{width:var(--share);height:auto}
+#resumen{break-after:page}h2{break-after:avoid}h3{break-after:avoid}
 section.topic,section.breakdown{break-inside:auto}}
 )css";
 

@@ -7,7 +7,9 @@ holding markup, quotes, an ampersand and placeholders reads exactly as typed; a 
 counted and its Id is nowhere on the page. The comments come by theme with their counts, and the
 questions that go most along with engagement with their rho and favourable share.
 The PNG is README's screenshot."""
+import html
 import html.parser
+import json
 import os
 import re
 import shutil
@@ -23,7 +25,68 @@ MIN_GROUP = 8
 STATION = 'M<script>&"%1%2-'
 COMMENT = '<script>alert("%1")</script> & "%2" <b>%1</b>'
 DAMAGED_ID = 'M%1<i>&"%2-7'
+# A comment of one long word: it must wrap on a phone rather than widen the page.
+LONG_WORD = "x" * 120
+# Run in a copy of the page shown 400 pixels wide (in a frame: headless chromium's window is at
+# least 500): every element that reaches past the viewport must lie in a scroll box that does
+# not; then each heat map's box is scrolled to its end, and its group names must still be in
+# view. The result is written into the framing page for --dump-dom.
+MEASURE = """<script>(function () {
+  const vw = document.documentElement.clientWidth, out = [], names = [];
+  const inView = r => r.left >= -0.5 && r.right <= vw + 0.5;
+  const scrollBox = e => {
+    for (let a = e.parentElement; a; a = a.parentElement)
+      if (["auto", "scroll"].includes(getComputedStyle(a).overflowX)) return a;
+    return null;
+  };
+  for (const e of document.querySelectorAll("body *")) {
+    const r = e.getBoundingClientRect();
+    if ((r.width === 0 && r.height === 0) || inView(r)) continue;
+    const box = scrollBox(e);
+    if (box && inView(box.getBoundingClientRect())) continue;
+    out.push(`${e.tagName}#${e.id}.${e.getAttribute("class")} ${Math.round(r.left)}..${Math.round(r.right)}`);
+  }
+  for (const box of document.querySelectorAll(".scroll")) {
+    box.scrollLeft = box.scrollWidth;
+    const b = box.getBoundingClientRect();
+    const n = box.querySelector("svg.heat-names").getBoundingClientRect();
+    const grid = box.querySelector("svg.heat").getBoundingClientRect();
+    names.push({scrolled: box.scrollLeft, left: n.left - b.left, width: n.width,
+                rows: Math.abs(n.height - grid.height)});
+  }
+  const top = window.parent.document, pre = top.createElement("pre");
+  pre.id = "medida";
+  pre.textContent = JSON.stringify({vw, page: document.documentElement.scrollWidth, out, names});
+  top.body.appendChild(pre);
+})();</script>"""
 failures = []
+
+
+def framed(source, width, file):
+    """The page with MEASURE, in a frame `width` pixels wide."""
+    with open(file, "w", encoding="utf-8") as f:
+        f.write(f'<!DOCTYPE html><html><body style="margin:0"><iframe style="border:0;width:{width}'
+                'px;height:900px" srcdoc="' + html.escape(source.replace("</body>", MEASURE +
+                                                                         "</body>")) +
+                '"></iframe></body></html>')
+    measured = Dom()
+    measured.feed(chromium("file://" + file, "--window-size=800,900", "--hide-scrollbars",
+                           "--dump-dom").decode())
+    return json.loads(measured.text_by_id.get("medida", "null") or "null")
+
+
+def pages(pdf):
+    return re.findall(rb"/MediaBox \[0 0 ([\d.]+) ([\d.]+)\]", open(pdf, "rb").read())
+
+
+def section_end(source, at):
+    """Where the section that opens at `at` closes, nested sections skipped."""
+    depth = 0
+    for m in re.finditer(r"<(/?)section\b", source[at:]):
+        depth += -1 if m.group(1) else 1
+        if depth == 0:
+            return at + source.index(">", at + m.start()) + 1
+    return len(source)
 
 
 def check(condition, message):
@@ -98,6 +161,8 @@ def type_outside_text(db):
         connection.execute("UPDATE tbl_app_datos SET Comentarios = ?, Comentarios2 = ? WHERE Id "
                            "IN (SELECT Id FROM tbl_app_datos ORDER BY Id LIMIT 2)",
                            (COMMENT, COMMENT))
+        connection.execute("UPDATE tbl_app_datos SET Comentarios = ? WHERE Id = (SELECT Id FROM "
+                           "tbl_app_datos ORDER BY Id DESC LIMIT 1)", (LONG_WORD,))
         # A copy of a row with a value no answer has: listed as damaged, counted nowhere.
         values = ", ".join("99" if c == "P2" else f'"{c}"' for c in columns[1:])
         connection.execute(f"INSERT INTO tbl_app_datos SELECT ?, {values} FROM tbl_app_datos "
@@ -240,11 +305,45 @@ with tempfile.TemporaryDirectory() as tmp:
     run("convert", whole, "-crop", f"820x1000+0+{max(0, first_bar - 230)}", "+repage",
         "-colors", "64", "-define", "png:compression-level=9", shot)
 
+    # A phone: 400 pixels wide, nothing cut, the heat maps scrolling in their own boxes with the
+    # group names kept in view.
+    layout = framed(source, 400, os.path.join(tmp, "telefono.html"))
+    check(layout is not None, "the phone measurement did not run")
+    if layout:
+        check(layout["vw"] == 400, f"the phone viewport is {layout['vw']} pixels wide")
+        check(layout["page"] <= layout["vw"], f"the page is {layout['page']} pixels wide on a phone")
+        check(not layout["out"], f"cut on a phone: {layout['out'][:5]}")
+        check(len(layout["names"]) == 4 and all(n["scrolled"] > 0 for n in layout["names"]),
+              f"the heat maps do not scroll in their boxes on a phone: {layout['names']}")
+        check(all(abs(n["left"]) < 1 and n["width"] > 0 for n in layout["names"]),
+              f"the group names scroll away with the heat map: {layout['names']}")
+    # Printed: the print rules as a page 688 pixels wide (A4 less its margins) lays them out;
+    # the heat maps shrink to fit, names and grid alike, so each name stays beside its row.
+    layout = framed(source.replace("@media print{", "@media all{"), 688,
+                    os.path.join(tmp, "impreso.html"))
+    check(layout is not None and not layout["out"] and layout["page"] <= 688,
+          f"cut on paper: {layout}")
+    check(layout is not None and all(n["rows"] < 0.5 for n in layout["names"]),
+          f"printed, the group names and the grid differ in height: {layout}")
+
     # Printable on A4.
     pdf = os.path.join(tmp, "informe.pdf")
     chromium(url, "--no-pdf-header-footer", f"--print-to-pdf={pdf}")
-    boxes = re.findall(rb"/MediaBox \[0 0 ([\d.]+) ([\d.]+)\]", open(pdf, "rb").read())
+    boxes = pages(pdf)
     check(len(boxes) > 1, "the report prints on one page or none")
+    # The summary, when the page has one, is page one: the page cut after it prints on one
+    # page, and the print rules break the page after it.
+    summary = source.find('<section id="resumen"')
+    if summary >= 0:
+        first = os.path.join(tmp, "resumen.html")
+        with open(first, "w", encoding="utf-8") as f:
+            f.write(source[:section_end(source, summary)] + "</main></body></html>")
+        chromium("file://" + first, "--no-pdf-header-footer",
+                 f"--print-to-pdf={first}.pdf")
+        check(len(pages(first + ".pdf")) == 1,
+              f"the summary prints on {len(pages(first + '.pdf'))} pages")
+        check(re.search(r"@media print\{[^@]*#resumen\{break-after:page", source),
+              "nothing breaks the printed page after the summary")
     check(all(abs(float(w) - 595.3) < 1.5 and abs(float(h) - 841.9) < 1.5 for w, h in boxes),
           f"pages are not A4: {set(boxes)}")
 

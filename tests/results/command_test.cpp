@@ -296,7 +296,8 @@ TEST_F(ReportCommand, TheFiguresFileHoldsWhatThePageShows) {
                 QStringLiteral("<td class=\"n\">%1</td>").arg(results::countText(people.toInt()))))
                 << key.toStdString() << " " << people.toInt();
         }
-        const QString map = block(page, QStringLiteral("grupo-") + key, QStringLiteral("</svg>"));
+        const QString map =
+            block(page, QStringLiteral("grupo-") + key, QStringLiteral("</svg></div>"));
         for (auto it = figures.begin(); it != figures.end(); ++it) {
             const QJsonObject f = it.value().toObject();
             if (f.value(QStringLiteral("n")).isNull()) {
