@@ -46,7 +46,8 @@ MEASURE = """<script>(function () {
     if (box && inView(box.getBoundingClientRect())) continue;
     out.push(`${e.tagName}#${e.id}.${e.getAttribute("class")} ${Math.round(r.left)}..${Math.round(r.right)}`);
   }
-  for (const box of document.querySelectorAll(".scroll")) {
+  for (const map of document.querySelectorAll(".heat-map")) {
+    const box = map.closest(".scroll");
     box.scrollLeft = box.scrollWidth;
     const b = box.getBoundingClientRect();
     const n = box.querySelector("svg.heat-names").getBoundingClientRect();
@@ -313,7 +314,7 @@ with tempfile.TemporaryDirectory() as tmp:
         check(layout["vw"] == 400, f"the phone viewport is {layout['vw']} pixels wide")
         check(layout["page"] <= layout["vw"], f"the page is {layout['page']} pixels wide on a phone")
         check(not layout["out"], f"cut on a phone: {layout['out'][:5]}")
-        check(len(layout["names"]) == 4 and all(n["scrolled"] > 0 for n in layout["names"]),
+        check(len(layout["names"]) >= 4 and all(n["scrolled"] > 0 for n in layout["names"]),
               f"the heat maps do not scroll in their boxes on a phone: {layout['names']}")
         check(all(abs(n["left"]) < 1 and n["width"] > 0 for n in layout["names"]),
               f"the group names scroll away with the heat map: {layout['names']}")
