@@ -52,7 +52,7 @@ h4{font-size:1rem;margin:1rem 0 .2rem}
 @page{size:A4;margin:14mm}
 @media print{body{font-size:10.5pt}main{max-width:none;padding:0}.scroll{overflow:visible}
 .heat-map{width:100%;max-width:var(--width)}.heat-map svg{width:var(--share);height:auto}
-#resumen{break-after:page}h2{break-after:avoid}h3{break-after:avoid}
+#resumen{break-after:page}li.repetido{display:none}h2{break-after:avoid}h3{break-after:avoid}
 section.topic,section.breakdown{break-inside:auto}}
 )css";
 
@@ -360,7 +360,8 @@ void comments(PageText& page, const Report& report) {
                 u"alfabético, sin relación con el orden de las respuestas; un comentario repetido "
                 u"aparece una vez con su número. No se cuentan los que no dicen nada («sin "
                 u"comentarios», «ninguno», «n/a»...). Cada comentario aparece en cada tema del "
-                u"que habla; los que no hablan de ninguno, en «Otros».</p>");
+                u"que habla; los que no hablan de ninguno, en «Otros». Impreso, el que habla de "
+                u"varios temas aparece solo en el primero.</p>");
     for (const CommentList& list : report.comments) {
         page.markup(u"<section class=\"comments\" id=\"c-")
             .text(list.question->key)

@@ -17,6 +17,8 @@ void commentsByTheme(PageText& page, const CommentList& list) {
             .text(countText(theme.count))
             .markup(u"</td></tr>");
     page.markup(u"</tbody></table>");
+    // A comment under several themes is printed once, under its first: paper shows it once.
+    QList<bool> listed(comments.size(), false);
     for (qsizetype t = 0; t < themes.size(); ++t) {
         page.markup(u"<div class=\"tema\" id=\"tema-")
             .text(key)
@@ -27,7 +29,12 @@ void commentsByTheme(PageText& page, const CommentList& list) {
             .markup(u"</h4><ul class=\"comments\">");
         for (qsizetype item : themes[t].items) {
             const auto& [comment, count] = comments[item];
-            page.markup(u"<li>").text(comment);
+            if (listed[item])
+                page.markup(u"<li class=\"repetido\">");
+            else
+                page.markup(u"<li>");
+            listed[item] = true;
+            page.text(comment);
             if (count > 1)
                 page.markup(u" (").text(count).markup(u" veces)");
             page.markup(u"</li>");

@@ -55,9 +55,14 @@ MEASURE = """<script>(function () {
     names.push({scrolled: box.scrollLeft, left: n.left - b.left, width: n.width,
                 rows: Math.abs(n.height - grid.height)});
   }
+  // The comments each question's lists show, as laid out (a hidden one is not there).
+  const comments = [...document.querySelectorAll("section.comments")].map(s =>
+    [...s.querySelectorAll("ul.comments li")].filter(li => li.getClientRects().length)
+      .map(li => li.textContent));
   const top = window.parent.document, pre = top.createElement("pre");
   pre.id = "medida";
-  pre.textContent = JSON.stringify({vw, page: document.documentElement.scrollWidth, out, names});
+  pre.textContent = JSON.stringify({vw, page: document.documentElement.scrollWidth, out, names,
+                                    comments});
   top.body.appendChild(pre);
 })();</script>"""
 failures = []
@@ -318,6 +323,8 @@ with tempfile.TemporaryDirectory() as tmp:
               f"the heat maps do not scroll in their boxes on a phone: {layout['names']}")
         check(all(abs(n["left"]) < 1 and n["width"] > 0 for n in layout["names"]),
               f"the group names scroll away with the heat map: {layout['names']}")
+        check(any(len(set(c)) < len(c) for c in layout["comments"]),
+              "on screen no comment is listed under two themes: the print check below is void")
     # Printed: the print rules as a page 688 pixels wide (A4 less its margins) lays them out;
     # the heat maps shrink to fit, names and grid alike, so each name stays beside its row.
     layout = framed(source.replace("@media print{", "@media all{"), 688,
@@ -326,6 +333,8 @@ with tempfile.TemporaryDirectory() as tmp:
           f"cut on paper: {layout}")
     check(layout is not None and all(n["rows"] < 0.5 for n in layout["names"]),
           f"printed, the group names and the grid differ in height: {layout}")
+    check(layout is not None and all(len(set(c)) == len(c) for c in layout["comments"]),
+          "printed, a comment is listed twice")
 
     # Printable on A4.
     pdf = os.path.join(tmp, "informe.pdf")
