@@ -39,6 +39,24 @@ std::vector<int> signature(const Atom& atom,
     return result;
 }
 
+// Integer arithmetic that throws where it would overflow; the audit then hides more rather than
+// decide on a wrong number.
+long long mul(long long a, long long b) {
+    long long r = 0;
+    if (__builtin_mul_overflow(a, b, &r))
+        throw std::overflow_error("rational overflow");
+    return r;
+}
+long long add(long long a, long long b) {
+    long long r = 0;
+    if (__builtin_add_overflow(a, b, &r))
+        throw std::overflow_error("rational overflow");
+    return r;
+}
+long long negate(long long a) {
+    return mul(a, -1);
+}
+
 // An exact rational with a positive denominator, always reduced. Arithmetic that would overflow
 // throws, and the audit then hides more rather than decide on a wrong number.
 class Rational {
@@ -55,6 +73,8 @@ public:
         }
     }
     bool zero() const { return n_ == 0; }
+    long long numerator() const { return n_; }
+    long long denominator() const { return d_; }
     Rational operator-(const Rational& o) const {
         return {add(mul(n_, o.d_), negate(mul(o.n_, d_))), mul(d_, o.d_)};
     }
@@ -62,19 +82,6 @@ public:
     Rational operator/(const Rational& o) const { return {mul(n_, o.d_), mul(d_, o.n_)}; }
 
 private:
-    static long long mul(long long a, long long b) {
-        long long r = 0;
-        if (__builtin_mul_overflow(a, b, &r))
-            throw std::overflow_error("rational overflow");
-        return r;
-    }
-    static long long add(long long a, long long b) {
-        long long r = 0;
-        if (__builtin_add_overflow(a, b, &r))
-            throw std::overflow_error("rational overflow");
-        return r;
-    }
-    static long long negate(long long a) { return mul(a, -1); }
     long long n_;
     long long d_;
 };
@@ -108,6 +115,52 @@ std::vector<std::size_t> reduce(Matrix& rows, std::size_t columns) {
     rows.resize(rank);
     return pivots;
 }
+
+// The rank of integer vectors of one width, added one at a time: an echelon basis kept by
+// fraction-free elimination, each vector divided by the gcd of its entries so that they stay small.
+class IntegerRank {
+public:
+    explicit IntegerRank(std::size_t width)
+        : width_(width), basis_(width * width), pivots_(width) {}
+    void clear() { rank_ = 0; }
+    // Adds the vector; returns the rank after it.
+    std::size_t add(const long long* vector) {
+        if (rank_ == width_)
+            return rank_;
+        long long* x = &basis_[rank_ * width_];
+        std::copy(vector, vector + width_, x);
+        for (std::size_t b = 0; b < rank_; ++b) {
+            const long long* row = &basis_[b * width_];
+            const std::size_t p = pivots_[b];
+            if (x[p] == 0)
+                continue;
+            const long long g = std::gcd(row[p], x[p]);
+            const long long keep = row[p] / g;
+            const long long drop = x[p] / g;
+            for (std::size_t i = 0; i < width_; ++i)
+                x[i] = sondix::results::add(mul(x[i], keep), negate(mul(drop, row[i])));
+        }
+        long long g = 0;
+        std::size_t pivot = width_;
+        for (std::size_t i = 0; i < width_; ++i) {
+            g = std::gcd(g, x[i]);
+            if (pivot == width_ && x[i] != 0)
+                pivot = i;
+        }
+        if (pivot == width_)
+            return rank_; // in the span already
+        for (std::size_t i = 0; i < width_; ++i)
+            x[i] /= g;
+        pivots_[rank_] = pivot;
+        return ++rank_;
+    }
+
+private:
+    std::size_t width_;
+    std::vector<long long> basis_; // row r: the r-th vector kept
+    std::vector<std::size_t> pivots_;
+    std::size_t rank_ = 0;
+};
 
 // The most candidate sets the search looks at before it gives up and hides more.
 constexpr long long kSearchLimit = 20000;
@@ -189,6 +242,20 @@ std::vector<std::size_t> exposed(const std::vector<Atom>& atoms, int population,
             rows.push_back(std::move(r));
         }
         const std::vector<std::size_t> pivots = reduce(rows, classes);
+        // The same rows scaled to integers (a row times the least common multiple of its
+        // denominators spans the same combinations), for the search's many rank tests.
+        std::vector<std::vector<long long>> integerRows;
+        integerRows.reserve(rows.size());
+        for (const std::vector<Rational>& row : rows) {
+            long long scale = 1;
+            for (const Rational& x : row)
+                scale = mul(scale / std::gcd(scale, x.denominator()), x.denominator());
+            std::vector<long long> scaled;
+            scaled.reserve(row.size());
+            for (const Rational& x : row)
+                scaled.push_back(mul(x.numerator(), scale / x.denominator()));
+            integerRows.push_back(std::move(scaled));
+        }
         std::vector<char> isPivot(classes, 0);
         for (std::size_t p : pivots)
             isPivot[p] = 1;
@@ -220,20 +287,24 @@ std::vector<std::size_t> exposed(const std::vector<Atom>& atoms, int population,
             // Free classes left out of the kernel condition (they may stay in the combination).
             std::vector<char> spared(classes, 0);
             bool result = false;
+            const std::size_t width = chosen.size();
+            // Each nonzero class's entries in the chosen rows, as integers.
+            std::vector<long long> entries;
+            entries.reserve(nonzero.size() * width);
+            for (std::size_t c : nonzero) {
+                for (std::size_t k : chosen)
+                    entries.push_back(integerRows[k][c]);
+            }
+            IntegerRank rank(width);
+            // The columns of the chosen rows on the classes not spared: their rank below the
+            // count of rows chosen means a nonzero combination vanishing on all of them.
             auto rankDrops = [&]() {
-                Matrix m;
-                for (std::size_t c : nonzero) {
-                    if (spared[c])
-                        continue;
-                    std::vector<Rational> column;
-                    column.reserve(chosen.size());
-                    for (std::size_t k : chosen)
-                        column.push_back(rows[k][c]);
-                    m.push_back(std::move(column));
+                rank.clear();
+                for (std::size_t i = 0; i < nonzero.size(); ++i) {
+                    if (!spared[nonzero[i]] && rank.add(&entries[i * width]) == width)
+                        return false;
                 }
-                // Columns of the chosen rows as rows here: their rank below the count of rows
-                // chosen means a nonzero combination vanishing on all of them.
-                return reduce(m, chosen.size()).size() < chosen.size();
+                return true;
             };
             auto spare = [&](auto& self, std::size_t from, long long left) -> void {
                 if (result || ++tried > kSearchLimit)
