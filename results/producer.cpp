@@ -173,10 +173,16 @@ Outcome produce(const Request& request, const QDateTime& generated) {
                            "with --encuesta NAME or --registro FILE")
                 .arg(QDir::toNativeSeparators(ledger->path()))
                 .arg(ledger->recorded() - recordedFound));
-    Report report = tally.report(request.rules, headcounts,
-                                 ledger ? ledger->releases() : std::vector<Release>{});
-    report.noLedger = ledger && !ledger->existed();
-    outcome.responses = report.responses;
+    // The audited figures for the anonymous outputs, or only the totals for the spreadsheet's
+    // summary; the raw rows and the codebook need none.
+    Report report;
+    if (ledger) {
+        report = tally.report(request.rules, headcounts, ledger->releases());
+        report.noLedger = !ledger->existed();
+    } else if (xlsx) {
+        report = tally.totals(request.rules);
+    }
+    outcome.responses = ledger || xlsx ? report.responses : tally.responses();
     outcome.damaged = tally.damaged();
     // The page and the figures file from the one report.
     const auto write = [](FileOutput& output, const QByteArray& bytes) {

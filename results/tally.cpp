@@ -377,8 +377,21 @@ Suppression hiddenAs(long long present, int minGroup) {
 
 Report Tally::report(const Rules& rules, const QHash<int, int>& headcounts,
                      const std::vector<Release>& history) const {
+    return compute(rules, headcounts, history, true);
+}
+
+Report Tally::totals(const Rules& rules) const {
+    return compute(rules, {}, {}, false);
+}
+
+Report Tally::compute(const Rules& rules, const QHash<int, int>& headcounts,
+                      const std::vector<Release>& history, bool breakdowns) const {
     checkRules(rules);
-    const std::vector<Atom> atomList = atoms();
+    std::vector<Atom> atomList = atoms();
+    if (!breakdowns) {
+        for (Atom& atom : atomList)
+            atom.groups.clear();
+    }
     const AuditResult decision = audit(atomList, history, populations(), rules.minGroup);
     bool newcomers = false;
     for (const Atom& atom : atomList)
@@ -506,7 +519,7 @@ Report Tally::report(const Rules& rules, const QHash<int, int>& headcounts,
     }
 
     // Each classification question: its groups' respondents, and each topic in each group.
-    for (qsizetype d = 0; d < dimensions_.size(); ++d) {
+    for (qsizetype d = 0; breakdowns && d < dimensions_.size(); ++d) {
         const Dimension& dimension = dimensions_[d];
         Breakdown breakdown{dimension.question, {}, {}};
         for (const Code& code : codesOf(*dimension.question)) {

@@ -32,6 +32,10 @@ public:
     // survey. `headcounts` maps department values to staff numbers.
     Report report(const Rules& rules, const QHash<int, int>& headcounts = {},
                   const std::vector<Release>& history = {}) const;
+    // The figures of everyone and of each topic's respondents as report() gives them in a first
+    // publication, without any breakdown. The audit then has no group to choose, and decides as
+    // it does for the whole report: a population is shown when it holds the minimum.
+    Report totals(const Rules& rules) const;
 
     // The atoms the audit sees (for tests).
     std::vector<Atom> atoms() const;
@@ -54,6 +58,8 @@ private:
         std::vector<long long> sums;
     };
     class Figures;
+    Report compute(const Rules& rules, const QHash<int, int>& headcounts,
+                   const std::vector<Release>& history, bool breakdowns) const;
 
     std::size_t topicOffset() const;
     std::size_t serviceOffset() const;
