@@ -102,6 +102,28 @@ int Rows::asInteger(int column) const {
     return integerValue(d->context, columnValue(statement, column), columnName(column));
 }
 
+void Rows::asIntegers(int first, std::span<int> out) const {
+    if (out.empty())
+        return;
+    d->requireRow(first);
+    d->requireRow(first + static_cast<int>(out.size()) - 1);
+    sqlite3_stmt* statement = d->statement.get();
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const int column = first + static_cast<int>(i);
+        // One look at the column for its type and its value.
+        sqlite3_value* value = sqlite3_column_value(statement, column);
+        if (sqlite3_value_type(value) == SQLITE_INTEGER) {
+            const sqlite3_int64 number = sqlite3_value_int64(value);
+            if (number >= std::numeric_limits<int>::min() &&
+                number <= std::numeric_limits<int>::max()) {
+                out[i] = static_cast<int>(number);
+                continue;
+            }
+        }
+        out[i] = integerValue(d->context, columnValue(statement, column), columnName(column));
+    }
+}
+
 bool Rows::equals(int column, qlonglong number) const {
     d->requireRow(column);
     sqlite3_stmt* statement = d->statement.get();

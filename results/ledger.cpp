@@ -89,26 +89,22 @@ Ledger::Ledger(const QString& path, int populations) : path_(path) {
         const QByteArray hex = counted[j].toString().toLatin1();
         if (!counted[j].isString() || hex.size() % 64 != 0)
             throw corrupt();
-        const QByteArray bytes = QByteArray::fromHex(hex);
+        QByteArray bytes = QByteArray::fromHex(hex);
         if (bytes.size() * 2 != hex.size())
             throw corrupt();
-        std::vector<QByteArray> digests;
-        digests.reserve(static_cast<std::size_t>(bytes.size() / 32));
-        waves_.reserve(waves_.size() + bytes.size() / 32);
+        waves_.reserve(waves_.size() + static_cast<std::size_t>(bytes.size() / 32));
         for (qsizetype at = 0; at < bytes.size(); at += 32) {
-            const QByteArray digest = bytes.mid(at, 32);
-            if (waves_.contains(digest))
+            if (!waves_.insert(QByteArray::fromRawData(bytes.constData() + at, 32),
+                               static_cast<int>(j + 1)))
                 throw corrupt();
-            waves_.insert(digest, static_cast<int>(j + 1));
-            digests.push_back(digest);
         }
-        counted_.push_back(std::move(digests));
+        counted_.push_back(std::move(bytes));
     }
 }
 
 Ledger::~Ledger() = default;
 
-QByteArray Ledger::updated(const Report& report, const std::vector<QByteArray>& newcomers) const {
+QByteArray Ledger::updated(const Report& report, const QByteArray& newcomers) const {
     QJsonArray publications;
     for (const Release& release : report.releases) {
         QJsonArray populations;
@@ -124,15 +120,9 @@ QByteArray Ledger::updated(const Report& report, const std::vector<QByteArray>& 
         }
         publications.append(QJsonObject{{QStringLiteral("poblaciones"), populations}});
     }
-    const auto hex = [](const std::vector<QByteArray>& digests) {
-        QByteArray all;
-        all.reserve(static_cast<qsizetype>(digests.size()) * 32);
-        for (const QByteArray& digest : digests)
-            all += digest;
-        return QString::fromLatin1(all.toHex());
-    };
+    const auto hex = [](const QByteArray& digests) { return QString::fromLatin1(digests.toHex()); };
     QJsonArray counted;
-    for (const std::vector<QByteArray>& digests : counted_)
+    for (const QByteArray& digests : counted_)
         counted.append(hex(digests));
     if (report.published)
         counted.append(hex(newcomers));

@@ -1,6 +1,7 @@
 #include "sondix/results/producer.h"
 
 #include "sondix/platform/error.h"
+#include "sondix/results/digest_map.h"
 #include "sondix/results/exports.h"
 #include "sondix/results/figures_file.h"
 #include "sondix/results/html_report.h"
@@ -12,9 +13,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <array>
-#include <cstdint>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,58 +36,6 @@ struct FileOutput {
     }
     PendingFile pending;
     QFile file;
-};
-
-// The responses already counted, by the first 128 bits of their SHA-256 digest, in one flat
-// open-addressing table: compact (16 bytes a slot, at least half full) and without an allocation
-// per row, so that the set stays small beside what the exports need.
-class DigestSet {
-public:
-    bool insert(const QByteArray& digest) {
-        Key key{};
-        std::memcpy(key.data(), digest.constData(),
-                    std::min(sizeof key, static_cast<std::size_t>(digest.size())));
-        if (key == Key{}) { // the empty slot's marker, kept apart
-            const bool fresh = !holdsZero_;
-            holdsZero_ = true;
-            return fresh;
-        }
-        if ((count_ + 1) * 2 > slots_.size())
-            grow();
-        if (!place(slots_, key))
-            return false;
-        ++count_;
-        return true;
-    }
-
-private:
-    using Key = std::array<std::uint64_t, 2>;
-
-    // Puts the key in its slot; false when it is there already.
-    static bool place(std::vector<Key>& table, const Key& key) {
-        const std::size_t mask = table.size() - 1;
-        for (std::size_t i = key[0] & mask;; i = (i + 1) & mask) {
-            if (table[i] == key)
-                return false;
-            if (table[i] == Key{}) {
-                table[i] = key;
-                return true;
-            }
-        }
-    }
-
-    void grow() {
-        std::vector<Key> bigger(std::max<std::size_t>(1024, slots_.size() * 2));
-        for (const Key& key : slots_) {
-            if (key != Key{})
-                place(bigger, key);
-        }
-        slots_.swap(bigger);
-    }
-
-    std::vector<Key> slots_;
-    std::size_t count_ = 0;
-    bool holdsZero_ = false;
 };
 
 } // namespace
@@ -136,17 +82,17 @@ Outcome produce(const Request& request, const QDateTime& generated) {
                     .arg(ledger->minGroup()));
         ledgerFile = std::make_unique<FileOutput>(ledger->path());
     }
-    std::vector<QByteArray> newcomers;
+    QByteArray newcomers; // their digests, one after another
     int recordedFound = 0;
 
     // One pass over the sources: each response counts once, by the digest of its whole row.
     Outcome outcome;
-    DigestSet seen;
+    DigestMap seen;
     for (const QString& source : request.sources) {
         readSource(source, request.lockWaitSeconds, [&](const survey::Response& response) {
             ++outcome.rowsRead;
             const QByteArray digest = response.digest();
-            if (!seen.insert(digest)) {
+            if (!seen.insert(digest, 1)) {
                 ++outcome.duplicates;
                 return;
             }
@@ -156,7 +102,7 @@ Outcome produce(const Request& request, const QDateTime& generated) {
             tally.add(response.id, response.answers, response.comments[0], response.comments[1],
                       wave);
             if (ledger && wave == 0 && tally.responses() > before)
-                newcomers.push_back(digest);
+                newcomers += digest;
             if (csv)
                 csv->add(response.id, response.answers, response.comments[0], response.comments[1]);
             if (xlsx)

@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <nettle/sha2.h>
+#include <span>
 
 namespace sondix::survey {
 
@@ -13,13 +14,13 @@ namespace {
 
 constexpr int kFirstComment = 1 + Response::kAnswerCount;
 
-// Builds the forwarded form from a reader of text and integers by column position.
-template <typename Text, typename Integer>
-Response build(const Text& text, const Integer& integer) {
+// Builds the forwarded form from a reader of text by column position and one of the answers'
+// integers, all at once.
+template <typename Text, typename Integers>
+Response build(const Text& text, const Integers& integers) {
     Response response;
     response.id = text(0);
-    for (int i = 0; i < Response::kAnswerCount; ++i)
-        response.answers[static_cast<std::size_t>(i)] = integer(1 + i);
+    integers(std::span<int>(response.answers));
     for (int i = 0; i < 2; ++i)
         response.comments[static_cast<std::size_t>(i)] = forwardedComment(text(kFirstComment + i));
     return response;
@@ -83,12 +84,15 @@ QString forwardedComment(const QString& stored) {
 
 Response forwardedForm(const platform::Query& stored) {
     return build([&](int column) { return stored.asText(columnName(column)); },
-                 [&](int column) { return stored.asInteger(columnName(column)); });
+                 [&](std::span<int> answers) {
+                     for (std::size_t i = 0; i < answers.size(); ++i)
+                         answers[i] = stored.asInteger(columnName(1 + static_cast<int>(i)));
+                 });
 }
 
 Response forwardedForm(const platform::Rows& stored) {
     return build([&](int column) { return stored.asText(column); },
-                 [&](int column) { return stored.asInteger(column); });
+                 [&](std::span<int> answers) { stored.asIntegers(1, answers); });
 }
 
 void readResponses(platform::Connection& connection,

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <span>
 
 namespace sondix::platform {
 
@@ -35,6 +36,9 @@ public:
     QString asText(int column) const;
     // Refuses a value that is no 32-bit integer (nor a text holding one).
     int asInteger(int column) const;
+    // asInteger of the columns from `first` on, one for each place of `out`: a whole row of
+    // integers in one call.
+    void asIntegers(int first, std::span<int> out) const;
     // Whether the column holds exactly this value, compared as stored: an INTEGER equal to the
     // number, a TEXT equal to the text (NULL equals neither).
     bool equals(int column, qlonglong number) const;

@@ -3,10 +3,10 @@
 // population showed) and which responses, by digest, each one first counted. Every report of the
 // survey is audited against it, so that no two reports can be compared to single anybody out.
 // Kept by default under $XDG_DATA_HOME/sondix/registros/, one file per survey name.
+#include "sondix/results/digest_map.h"
 #include "sondix/results/report.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QLockFile>
 #include <QString>
 #include <memory>
@@ -33,10 +33,11 @@ public:
     const std::vector<Release>& releases() const { return releases_; }
     int recorded() const { return static_cast<int>(waves_.size()); }
     // The publication that first counted the response; 0: none.
-    int waveOf(const QByteArray& digest) const { return waves_.value(digest, 0); }
+    int waveOf(const QByteArray& digest) const { return waves_.find(digest); }
 
-    // The ledger with the report's new publication, counting `newcomers` first.
-    QByteArray updated(const Report& report, const std::vector<QByteArray>& newcomers) const;
+    // The ledger with the report's new publication, counting `newcomers` (their digests one after
+    // another) first.
+    QByteArray updated(const Report& report, const QByteArray& newcomers) const;
 
 private:
     QString path_;
@@ -44,8 +45,9 @@ private:
     bool existed_ = false;
     int minGroup_ = 0;
     std::vector<Release> releases_;
-    std::vector<std::vector<QByteArray>> counted_; // [publication] digests first counted there
-    QHash<QByteArray, int> waves_;
+    std::vector<QByteArray>
+        counted_; // [publication] digests first counted there, one after another
+    DigestMap waves_;
 };
 
 } // namespace sondix::results
