@@ -4,7 +4,10 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <chrono>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -181,40 +184,63 @@ int Result::affectedRows() const {
     return count && count[0] ? QByteArray(count).toInt() : 0;
 }
 
-void Session::Closer::operator()(pg_conn* connection) const {
+void ConnectionCloser::operator()(pg_conn* connection) const {
     PQfinish(connection);
 }
 
-Session::Session(const QString& uri, int timeoutSeconds) {
-    if (!isServerUri(uri))
-        throw ServerError(QStringLiteral("not a server URI (postgresql://...)"), kUnableToConnect,
-                          platform::DatabaseError::Kind::Other);
-    const QByteArray uriOptions = checkUri(uri);
+// The connection request's keywords and values, as both the waiting and the non-blocking
+// connection give them to libpq.
+struct Session::Request {
+    Request(const QString& uri, int timeoutSeconds) {
+        if (!isServerUri(uri))
+            throw ServerError(QStringLiteral("not a server URI (postgresql://...)"),
+                              kUnableToConnect, platform::DatabaseError::Kind::Other);
+        const QByteArray uriOptions = checkUri(uri);
+        seconds = QByteArray::number(timeoutSeconds);
+        milliseconds = QByteArray::number(qint64(timeoutSeconds) * 1000);
+        uriText = uri.toUtf8();
+        // The statement time-out travels with the connection request, so that it costs no round
+        // trip; the URI's own server options follow it and so may set it too.
+        serverOptions = "-c statement_timeout=" + milliseconds +
+                        (uriOptions.isEmpty() ? QByteArray() : " " + uriOptions);
+        values = {
+            seconds.constData(), milliseconds.constData(),  "1",    "60",   "10", "3", "sondix",
+            uriText.constData(), serverOptions.constData(), "UTF8", nullptr};
+    }
+    Request(const Request&) = delete;
+    Request& operator=(const Request&) = delete;
 
-    const QByteArray seconds = QByteArray::number(timeoutSeconds);
-    const QByteArray milliseconds = QByteArray::number(qint64(timeoutSeconds) * 1000);
-    const QByteArray uriText = uri.toUtf8();
-    // The statement time-out travels with the connection request, so that it costs no round
-    // trip; the URI's own server options follow it and so may set it too.
-    const QByteArray serverOptions = "-c statement_timeout=" + milliseconds +
-                                     (uriOptions.isEmpty() ? QByteArray() : " " + uriOptions);
+    QByteArray seconds;
+    QByteArray milliseconds;
+    QByteArray uriText;
+    QByteArray serverOptions;
     // Our defaults come before the URI, which may set them itself; what must hold whatever the
     // URI says comes after: every text we send is UTF-8.
-    const char* const keywords[] = {"connect_timeout",
-                                    "tcp_user_timeout",
-                                    "keepalives",
-                                    "keepalives_idle",
-                                    "keepalives_interval",
-                                    "keepalives_count",
-                                    "application_name",
-                                    "dbname",
-                                    "options",
-                                    "client_encoding",
-                                    nullptr};
-    const char* const values[] = {
-        seconds.constData(), milliseconds.constData(),  "1",    "60",   "10", "3", "sondix",
-        uriText.constData(), serverOptions.constData(), "UTF8", nullptr};
-    connection_.reset(PQconnectdbParams(keywords, values, 1));
+    static constexpr std::array<const char*, 11> keywords = {"connect_timeout",
+                                                             "tcp_user_timeout",
+                                                             "keepalives",
+                                                             "keepalives_idle",
+                                                             "keepalives_interval",
+                                                             "keepalives_count",
+                                                             "application_name",
+                                                             "dbname",
+                                                             "options",
+                                                             "client_encoding",
+                                                             nullptr};
+    std::array<const char*, 11> values{};
+};
+
+Session::Session(const QString& uri, int timeoutSeconds) {
+    const Request request(uri, timeoutSeconds);
+    adopt(PQconnectdbParams(request.keywords.data(), request.values.data(), 1));
+}
+
+Session::Session(pg_conn* connection) {
+    adopt(connection);
+}
+
+void Session::adopt(pg_conn* connection) {
+    connection_.reset(connection);
     if (!connection_)
         throw ServerError(QStringLiteral("out of memory"), kUnableToConnect);
     server_ = serverOf(connection_.get());
@@ -236,6 +262,123 @@ Session::Session(const QString& uri, int timeoutSeconds) {
 }
 
 Session::~Session() = default;
+
+PendingSession::PendingSession(const QString& uri, int timeoutSeconds) {
+    const Session::Request request(uri, timeoutSeconds);
+    connection_.reset(PQconnectStartParams(request.keywords.data(), request.values.data(), 1));
+    if (!connection_)
+        throw ServerError(QStringLiteral("out of memory"), kUnableToConnect);
+    finished_ = PQstatus(connection_.get()) == CONNECTION_BAD;
+    // libpq keeps to connect_timeout only when it waits itself; here the deadline is ours. As
+    // there, none (zero or less) waits as long as it takes.
+    struct InfoFreer {
+        void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
+    };
+    const std::unique_ptr<PQconninfoOption, InfoFreer> options(PQconninfo(connection_.get()));
+    for (const PQconninfoOption* option = options.get(); option && option->keyword; ++option)
+        if (qstrcmp(option->keyword, "connect_timeout") == 0 && option->val) {
+            const int seconds = QByteArray(option->val).toInt();
+            if (seconds > 0)
+                deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        }
+}
+
+PendingSession::~PendingSession() = default;
+
+bool PendingSession::step(int waitMilliseconds) {
+    using Clock = std::chrono::steady_clock;
+    while (!finished_) {
+        int wait = waitMilliseconds;
+        if (deadline_) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - Clock::now()).count();
+            wait = int(std::max<long long>(0, wait < 0 ? left : std::min<long long>(wait, left)));
+        }
+        pollfd socket{PQsocket(connection_.get()), short(writing_ ? POLLOUT : POLLIN), 0};
+        const int ready = socket.fd < 0 ? 1 : ::poll(&socket, 1, wait);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            if (deadline_ && Clock::now() >= *deadline_)
+                finished_ = timedOut_ = true;
+            return finished_;
+        }
+        // Ready, or the socket failed: libpq finds out which.
+        switch (PQconnectPoll(connection_.get())) {
+        case PGRES_POLLING_READING:
+            writing_ = false;
+            break;
+        case PGRES_POLLING_WRITING:
+            writing_ = true;
+            break;
+        default: // made, or failed
+            finished_ = true;
+            break;
+        }
+    }
+    return true;
+}
+
+bool PendingSession::advance() {
+    return step(0);
+}
+
+std::unique_ptr<Session> PendingSession::take() {
+    while (!step(-1)) {
+    }
+    if (timedOut_) {
+        const QString server = serverOf(connection_.get());
+        connection_.reset();
+        throw ServerError(describe(QStringLiteral("timeout expired"), kUnableToConnect,
+                                   QStringLiteral("connecting"), server),
+                          kUnableToConnect, platform::DatabaseError::Kind::Unreachable);
+    }
+    return std::unique_ptr<Session>(new Session(connection_.release()));
+}
+
+void Session::sendCommands(const QString& sql, const QString& action) {
+    received_.clear();
+    commandsAction_ = action;
+    if (!PQsendQuery(connection_.get(), sql.toUtf8().constData()))
+        fail(nullptr, action);
+    receivedAll_ = false;
+}
+
+bool Session::commandsDone() {
+    while (!receivedAll_) {
+        if (PQisBusy(connection_.get())) {
+            pollfd input{PQsocket(connection_.get()), POLLIN, 0};
+            if (::poll(&input, 1, 0) == 0)
+                return false;
+            // A failed read leaves its error in the results that follow.
+            (void)PQconsumeInput(connection_.get());
+            if (PQisBusy(connection_.get()))
+                continue;
+        }
+        if (pg_result* raw = PQgetResult(connection_.get()))
+            received_.emplace_back(raw);
+        else
+            receivedAll_ = true;
+    }
+    return true;
+}
+
+std::vector<Result> Session::commandResults() {
+    while (!receivedAll_) {
+        if (pg_result* raw = PQgetResult(connection_.get()))
+            received_.emplace_back(raw);
+        else
+            receivedAll_ = true;
+    }
+    std::vector<Result> results = std::move(received_);
+    received_.clear();
+    for (const Result& result : results) {
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            fail(result.get(), commandsAction_);
+    }
+    return results;
+}
 
 bool Session::stillConnected() {
     // A server that ends a session sends its reason, then closes: one read may take the reason

@@ -8,7 +8,8 @@
 #include <QHash>
 #include <QSet>
 #include <exception>
-#include <optional>
+#include <utility>
+#include <vector>
 
 namespace sondix::central {
 
@@ -32,6 +33,17 @@ QString receiveStatement() {
                           "$3::bytea[]) AS h")
         .arg(kReceiveFunction);
 }
+
+// What a concentrator asks the server once connected, in one round trip: whether its login may
+// read the table (then the Id clashes are counted), and the call of the receiving function read
+// and planned, so that a concentrator opened ahead of the save has done everything but the
+// insert itself.
+QString setupCommands() {
+    return QStringLiteral("SELECT has_table_privilege('%1', 'SELECT'); PREPARE %2 (text[], "
+                          "integer[], bytea[]) AS %3")
+        .arg(schema::kResponses, QString::fromLatin1(kReceive), receiveStatement());
+}
+const QString kSetupAction = QStringLiteral("checking the rights and preparing the insert");
 
 // An array element in double quotes, quotes and backslashes escaped.
 QString arrayElement(QString text) {
@@ -76,6 +88,12 @@ public:
         connect();
     }
 
+    // On a session that has been sent setupCommands() (whose results may still be on their way).
+    ServerConcentrator(const QString& uri, int timeoutSeconds, std::unique_ptr<Session> session)
+        : uri_(uri), timeoutSeconds_(timeoutSeconds), session_(std::move(session)) {
+        finishSetup();
+    }
+
     QString name() const override { return session_->server(); }
 
     Outcome insertMissing(const QList<Response>& responses, bool dryRun) override {
@@ -118,7 +136,7 @@ private:
     Outcome insertOnce(const QList<Response>& responses, bool dryRun) {
         // A station's save (one statement's worth, nothing to read back) is one statement, which
         // is a transaction of its own: one round trip after the connection.
-        if (!mayRead() && !dryRun && responses.size() <= kRowsPerInsert)
+        if (!mayRead_ && !dryRun && responses.size() <= kRowsPerInsert)
             return insertAll(responses);
         for (int attempt = 1;; ++attempt) {
             try {
@@ -136,24 +154,15 @@ private:
         }
     }
 
-    // Connects, asks for the login's rights and has the server read and plan the call of the
-    // receiving function: a concentrator opened ahead of the save has then done everything but
-    // the insert itself.
     void connect() {
         session_ = std::make_unique<Session>(uri_, timeoutSeconds_);
-        mayRead_.reset();
-        (void)mayRead();
-        session_->prepare(kReceive, receiveStatement(), QStringLiteral("preparing the insert"));
+        session_->sendCommands(setupCommands(), kSetupAction);
+        finishSetup();
     }
 
-    // Whether this login may read the table (asked once): then the Id clashes are counted.
-    bool mayRead() {
-        if (!mayRead_)
-            mayRead_ = session_
-                           ->execute(QStringLiteral("SELECT has_table_privilege($1, 'SELECT')"),
-                                     {schema::kResponses}, QStringLiteral("checking the rights"))
-                           .text(0, 0) == QStringLiteral("t");
-        return *mayRead_;
+    void finishSetup() {
+        const std::vector<Result> results = session_->commandResults();
+        mayRead_ = !results.empty() && results.front().text(0, 0) == QStringLiteral("t");
     }
 
     Outcome insertAll(const QList<Response>& responses) {
@@ -164,7 +173,7 @@ private:
             QList<QByteArray> digests;
             for (const Response& response : chunk)
                 digests.append(response.digest());
-            if (mayRead())
+            if (mayRead_)
                 heldIds.unite(idsHeld(chunk));
             const Result inserted = session_->executePrepared(
                 kReceive, receiveArguments(chunk, digests),
@@ -209,8 +218,47 @@ private:
     QString uri_;
     int timeoutSeconds_;
     std::unique_ptr<Session> session_;
-    std::optional<bool> mayRead_;
+    bool mayRead_ = false;
 };
+
+} // namespace
+
+ServerConcentratorStart::ServerConcentratorStart(const QString& uri, int timeoutSeconds)
+    : uri_(uri), timeoutSeconds_(timeoutSeconds),
+      pending_(std::make_unique<PendingSession>(uri, timeoutSeconds)) {}
+
+ServerConcentratorStart::~ServerConcentratorStart() = default;
+
+bool ServerConcentratorStart::advance() {
+    if (failure_)
+        return true;
+    try {
+        if (pending_) {
+            if (!pending_->advance())
+                return false;
+            session_ = std::exchange(pending_, nullptr)->take();
+            session_->sendCommands(setupCommands(), kSetupAction);
+        }
+        return session_->commandsDone();
+    } catch (...) {
+        failure_ = std::current_exception();
+        pending_.reset();
+        session_.reset();
+        return true;
+    }
+}
+
+std::unique_ptr<survey::Concentrator> ServerConcentratorStart::take() {
+    if (failure_)
+        std::rethrow_exception(failure_);
+    if (pending_) {
+        session_ = std::exchange(pending_, nullptr)->take();
+        session_->sendCommands(setupCommands(), kSetupAction);
+    }
+    return std::make_unique<ServerConcentrator>(uri_, timeoutSeconds_, std::move(session_));
+}
+
+namespace {
 
 int integerOf(const Result& row, int column) {
     return row.isNull(0, column) ? 0 : row.text(0, column).toInt();

@@ -2,19 +2,20 @@
 
 #include "sondix/central/concentrator_opener.h"
 #include "sondix/central/server.h"
+#include "sondix/central/server_concentrator.h"
 #include "sondix/platform/error.h"
 #include "sondix/platform/files.h"
 #include "sondix/platform/paths.h"
 #include "sondix/station.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <condition_variable>
+#include <QThread>
+#include <QTimer>
 #include <exception>
 #include <mutex>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace sondix::station {
@@ -54,16 +55,25 @@ std::unique_ptr<survey::Concentrator> openStationConcentrator(const QString& con
     return central::openConcentrator(concentratorLine, timeoutSeconds);
 }
 
-// A connection made ahead, shared by the thread that makes it and the opener, so that either may
-// end first.
-struct StationConcentratorOpener::Attempt {
+// A connection made ahead. The timer moves it on from the opener's thread (the window's), the
+// save takes it from its own thread: the mutex keeps them apart.
+struct StationConcentratorOpener::Ahead {
     QString line;
     std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
+    std::unique_ptr<central::ServerConcentratorStart> start;
+    std::unique_ptr<QTimer> timer;
+    // Once taken from `start`.
     std::unique_ptr<survey::Concentrator> concentrator;
     std::exception_ptr failure;
 };
+
+namespace {
+
+// How often the timer moves a connection under way on: each step only reads and writes what the
+// socket has ready, so a connection is made within a few steps of each server answer.
+constexpr int kAheadStepMilliseconds = 5;
+
+} // namespace
 
 StationConcentratorOpener::StationConcentratorOpener(int timeoutSeconds)
     : timeoutSeconds_(timeoutSeconds) {}
@@ -83,25 +93,26 @@ void StationConcentratorOpener::openAhead() {
     }
     if (!central::isServerUri(line))
         return;
-    auto ahead = std::make_shared<Attempt>();
+    auto ahead = std::make_unique<Ahead>();
     ahead->line = line;
     try {
-        std::thread([attempt = ahead, timeout = timeoutSeconds_] {
-            std::unique_ptr<survey::Concentrator> concentrator;
-            std::exception_ptr failure;
-            try {
-                concentrator = openStationConcentrator(attempt->line, timeout);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            const std::lock_guard lock(attempt->mutex);
-            attempt->concentrator = std::move(concentrator);
-            attempt->failure = failure;
-            attempt->done = true;
-            attempt->finished.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        return; // no thread to spare: the save connects as it always did
+        ahead->start = std::make_unique<central::ServerConcentratorStart>(line, timeoutSeconds_);
+    } catch (const platform::Error&) {
+        return; // the save tries again and reports what is wrong
+    }
+    // With an event loop the connection goes on while the respondent answers; without one
+    // (the benchmarks' driver) waitAhead() or the save takes it the rest of the way.
+    if (QCoreApplication::instance() &&
+        QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        ahead->timer = std::make_unique<QTimer>();
+        ahead->timer->setInterval(kAheadStepMilliseconds);
+        Ahead* const state = ahead.get();
+        QObject::connect(state->timer.get(), &QTimer::timeout, state->timer.get(), [state] {
+            const std::lock_guard lock(state->mutex);
+            if (!state->start || state->start->advance())
+                state->timer->stop();
+        });
+        ahead->timer->start();
     }
     ahead_ = std::move(ahead);
 }
@@ -109,21 +120,36 @@ void StationConcentratorOpener::openAhead() {
 void StationConcentratorOpener::waitAhead() {
     if (!ahead_)
         return;
-    std::unique_lock lock(ahead_->mutex);
-    ahead_->finished.wait(lock, [&] { return ahead_->done; });
+    const std::lock_guard lock(ahead_->mutex);
+    if (!ahead_->start)
+        return;
+    // take() waits for what is left; the concentrator, or its failure, is kept for the save.
+    try {
+        ahead_->concentrator = ahead_->start->take();
+    } catch (...) {
+        ahead_->failure = std::current_exception();
+    }
+    ahead_->start.reset();
 }
 
 std::unique_ptr<survey::Concentrator>
 StationConcentratorOpener::open(const QString& concentratorLine) {
-    const std::shared_ptr<Attempt> attempt = std::exchange(ahead_, nullptr);
-    if (attempt && attempt->line == concentratorLine) {
-        std::unique_lock lock(attempt->mutex);
-        const bool underWay = !attempt->done;
-        attempt->finished.wait(lock, [&] { return attempt->done; });
-        if (attempt->concentrator)
-            return std::move(attempt->concentrator);
-        if (underWay)
-            std::rethrow_exception(attempt->failure);
+    if (ahead_ && ahead_->line == concentratorLine) {
+        const std::lock_guard lock(ahead_->mutex);
+        // Still under way when the save begins: its outcome is the save's (a failure now would
+        // be the same). Failed before the save began: tried again, the server may be back.
+        const bool underWay = ahead_->start && !ahead_->start->advance();
+        if (ahead_->start) {
+            try {
+                ahead_->concentrator = std::exchange(ahead_->start, nullptr)->take();
+            } catch (...) {
+                ahead_->failure = std::current_exception();
+            }
+        }
+        if (ahead_->concentrator)
+            return std::move(ahead_->concentrator);
+        if (underWay && ahead_->failure)
+            std::rethrow_exception(std::exchange(ahead_->failure, nullptr));
     }
     return openStationConcentrator(concentratorLine, timeoutSeconds_);
 }

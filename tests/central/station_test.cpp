@@ -14,11 +14,17 @@
 #include "sondix/survey/response.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QProcess>
+#include <QThread>
+#include <arpa/inet.h>
 #include <functional>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace sondix::test {
@@ -412,6 +418,94 @@ TEST_F(StationTest, TheConnectionMadeWhileTheRespondentAnswersCarriesTheSaveOrIs
         EXPECT_EQ(serverRowsOf(station), c.toFolder ? QString() : linesOf(stored));
         EXPECT_EQ(linesOf(inFolder), c.toFolder ? linesOf(stored) : QString());
     }
+}
+
+// A server that takes the connection and never answers: a listening socket nobody accepts on.
+class SilentServer {
+public:
+    SilentServer() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        const bool listening =
+            socket_ >= 0 &&
+            ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(socket_, 8) == 0 &&
+            ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+        port_ = listening ? ntohs(address.sin_port) : 0;
+    }
+    ~SilentServer() {
+        if (socket_ >= 0)
+            ::close(socket_);
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    int port() const { return port_; }
+
+private:
+    int socket_;
+    int port_ = 0;
+};
+
+// A station closed before its save (the driver's --leave) ends at once, with status 0 and no
+// thread beyond those of a station that connects nowhere, whether its server never answers or
+// the connection made ahead already stands; the connection goes on from the event loop alone.
+TEST_F(StationTest, AStationClosedBeforeItsSaveEndsAtOnceWithNothingLeftRunning) {
+    const SilentServer silent;
+    ASSERT_GT(silent.port(), 0);
+    const QString folder = dir_.path() + QStringLiteral("/concentrador/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto threadsOf = [&](const Station& station, int milliseconds,
+                               const std::function<void()>& meanwhile = {}) {
+        QElapsedTimer clock;
+        clock.start();
+        const auto driver =
+            startDriver(station, {QStringLiteral("--leave"), QString::number(milliseconds)});
+        if (meanwhile)
+            meanwhile();
+        EXPECT_TRUE(driver->waitForFinished(milliseconds + 20000));
+        EXPECT_EQ(driver->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(driver->exitCode(), 0) << driver->readAllStandardError().toStdString();
+        EXPECT_LT(clock.elapsed(), milliseconds + 20000);
+        const QString out = QString::fromUtf8(driver->readAllStandardOutput()).trimmed();
+        EXPECT_TRUE(out.startsWith(QStringLiteral("threads "))) << out.toStdString();
+        return out.section(QLatin1Char(' '), 1).toInt();
+    };
+    const int nowhere = threadsOf(addStation(51, 0, folder), 300);
+    EXPECT_GE(nowhere, 1);
+
+    const Station toSilent =
+        addStation(52, 0,
+                   server()
+                       .uri(login_, database())
+                       .replace(QString::number(server().port()), QString::number(silent.port())));
+    EXPECT_EQ(threadsOf(toSilent, 1000), nowhere);
+    // Saved instead, that station waits for its silent server (the connection started ahead)
+    // no longer than its time-out, and reports the failure.
+    QElapsedTimer saving;
+    saving.start();
+    const DriverRun timedOut = save(toSilent, {QStringLiteral("--timeout"), QStringLiteral("2")});
+    EXPECT_GE(saving.elapsed(), 2000);
+    EXPECT_LT(saving.elapsed(), 30000);
+    EXPECT_EQ(timedOut.result, kFailed) << timedOut.errors.toStdString();
+    EXPECT_TRUE(toSilent.log().contains(QStringLiteral("timeout expired")))
+        << toSilent.log().toStdString();
+
+    // The real server: the station's session stands while the driver only runs its event loop.
+    const Station toServer = addStation(53, 0);
+    EXPECT_EQ(threadsOf(toServer, 8000,
+                        [&] {
+                            QElapsedTimer clock;
+                            clock.start();
+                            while (psql(QStringLiteral("SELECT count(*) FROM pg_stat_activity "
+                                                       "WHERE usename = '%1' AND state = 'idle'")
+                                            .arg(login_)) != QStringLiteral("1")) {
+                                ASSERT_LT(clock.elapsed(), 7000) << "no session made ahead";
+                                QThread::msleep(50);
+                            }
+                        }),
+              nowhere);
 }
 
 } // namespace

@@ -13,13 +13,19 @@
 // time-out, so a lock held past it can be tried in a test. Exit code: 0 stored (forwarded or
 // local), 1 the forwarding failed (the station would show its message), 3 an error before the
 // forwarding (printed), 2 usage.
+//
+// --leave MS stands for a station closed before its save: it starts connecting ahead, runs the
+// event loop (which moves the connection on, as the window's does) for MS milliseconds, prints
+// "threads N" (the threads the process has at the end of main) and ends with 0, saving nothing.
 #include "sondix/station/station_concentrator.h"
 #include "sondix/station/station_save.h"
 #include "sondix/survey/model.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QStringList>
+#include <QTimer>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -51,7 +57,7 @@ Model respondent(int seed, const QString& comment) {
 
 int usage() {
     std::cerr << "usage: sondix_station_driver [--seed N] [--comment TEXT] [--wait] [--cold] "
-                 "[--timeout SECONDS]\n";
+                 "[--timeout SECONDS] [--leave MS]\n";
     return 2;
 }
 
@@ -64,6 +70,7 @@ int main(int argc, char** argv) {
     bool wait = false;
     bool cold = false;
     int timeout = sondix::kConcentratorCommandTimeout;
+    int leave = -1;
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
@@ -78,6 +85,8 @@ int main(int argc, char** argv) {
             cold = true;
         else if (argument == QStringLiteral("--timeout") && i + 1 < arguments.size())
             timeout = arguments.at(++i).toInt(&ok);
+        else if (argument == QStringLiteral("--leave") && i + 1 < arguments.size())
+            leave = arguments.at(++i).toInt(&ok);
         else
             return usage();
         if (!ok || seed < 0 || timeout < 1)
@@ -90,6 +99,16 @@ int main(int argc, char** argv) {
         const Model model = respondent(seed, comment);
         if (!cold)
             concentrators.openAhead();
+        if (leave >= 0) {
+            QTimer::singleShot(leave, &app, &QCoreApplication::quit);
+            QCoreApplication::exec();
+            std::cout << "threads "
+                      << QDir(QStringLiteral("/proc/self/task"))
+                             .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                             .size()
+                      << std::endl;
+            return 0;
+        }
         if (wait) {
             concentrators.waitAhead();
             std::cout << "ready" << std::endl;

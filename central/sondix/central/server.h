@@ -10,8 +10,11 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 struct pg_conn;
 struct pg_result;
@@ -62,6 +65,12 @@ private:
     pg_result* result_;
 };
 
+struct ConnectionCloser {
+    void operator()(pg_conn* connection) const;
+};
+
+class PendingSession;
+
 class Session {
 public:
     // Connects as the URI says. `timeoutSeconds` bounds the connection attempt
@@ -86,6 +95,14 @@ public:
     Result executePrepared(const QByteArray& name, const QList<QVariant>& values,
                            const QString& action = {});
 
+    // Sends commands (one text, several statements separated by semicolons, no values) without
+    // waiting for their results: commandsDone() says, never waiting, whether every result has
+    // arrived, and commandResults() takes them (waiting for those still to come) and throws
+    // ServerError when one of the commands failed. One batch at a time.
+    void sendCommands(const QString& sql, const QString& action = {});
+    bool commandsDone();
+    std::vector<Result> commandResults();
+
     // Runs a query and hands its rows to `each` one at a time as they arrive (a Result of one
     // row), without holding the whole result. Throws ServerError on failure; an exception from
     // `each` cancels the query and goes on up.
@@ -102,17 +119,55 @@ public:
     bool stillConnected();
 
 private:
+    friend class PendingSession;
+    struct Request;
     struct Parameters;
+    // Takes a connection that libpq has finished making; throws ServerError unless it stands.
+    explicit Session(pg_conn* connection);
+    void adopt(pg_conn* connection);
     Parameters bind(const QList<QVariant>& values, const QString& action) const;
     Result checked(pg_result* raw, const QString& action) const;
     [[noreturn]] void fail(const pg_result* result, const QString& action) const;
     void cancel();
 
-    struct Closer {
-        void operator()(pg_conn* connection) const;
-    };
-    std::unique_ptr<pg_conn, Closer> connection_;
+    std::unique_ptr<pg_conn, ConnectionCloser> connection_;
     QString server_;
+    // The commands sent and not yet taken.
+    std::vector<Result> received_;
+    bool receivedAll_ = true;
+    QString commandsAction_;
+};
+
+// A session being connected without anyone waiting for it: libpq's non-blocking connection,
+// moved on by advance() whenever its holder likes (an event loop's timer, say) or waited for by
+// take(). Dropping it abandons the attempt at once: the socket is closed, and nothing is left
+// running. The connection is asked for as Session's constructor asks for it; its time-out
+// (connect_timeout, the URI's own when it sets one) counts from the start.
+class PendingSession {
+public:
+    // Starts connecting; may look the server's host name up before it returns. A URI that
+    // cannot be used throws ServerError.
+    PendingSession(const QString& uri, int timeoutSeconds);
+    ~PendingSession();
+    PendingSession(const PendingSession&) = delete;
+    PendingSession& operator=(const PendingSession&) = delete;
+
+    // Takes every step that needs no waiting; true once the connection stands or has failed.
+    bool advance();
+    // The session, once connected (waiting for what is left within the time-out); throws the
+    // failure as Session's constructor throws it.
+    std::unique_ptr<Session> take();
+
+private:
+    // Steps on while the socket is ready, waiting for it up to `waitMilliseconds` (-1: until
+    // the deadline); true once finished.
+    bool step(int waitMilliseconds);
+
+    std::unique_ptr<pg_conn, ConnectionCloser> connection_;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
+    bool writing_ = true;
+    bool finished_ = false;
+    bool timedOut_ = false;
 };
 
 // BEGIN now; ROLLBACK on destruction unless committed.

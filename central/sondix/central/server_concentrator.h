@@ -12,6 +12,7 @@
 #include "sondix/survey/response.h"
 
 #include <QString>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -24,6 +25,34 @@ class Session;
 // time-out bounds its waits.
 std::unique_ptr<survey::Concentrator>
 openServerConcentrator(const QString& uri, int timeoutSeconds = kConcentratorCommandTimeout);
+
+class PendingSession;
+
+// A server concentrator opened ahead without its opener ever waiting: the connection and the
+// first round trip (setupCommands) go a step at a time whenever advance() is called, and
+// dropping it abandons them at once (the socket closed, nothing left running).
+class ServerConcentratorStart {
+public:
+    // Starts connecting (the host name may be looked up before it returns); a URI that cannot
+    // be used throws ServerError.
+    explicit ServerConcentratorStart(const QString& uri,
+                                     int timeoutSeconds = kConcentratorCommandTimeout);
+    ~ServerConcentratorStart();
+    ServerConcentratorStart(const ServerConcentratorStart&) = delete;
+    ServerConcentratorStart& operator=(const ServerConcentratorStart&) = delete;
+
+    // Takes every step that needs no waiting; true once the concentrator stands or has failed.
+    bool advance();
+    // The concentrator, waiting for what is left within the time-out; throws the failure. Once.
+    std::unique_ptr<survey::Concentrator> take();
+
+private:
+    QString uri_;
+    int timeoutSeconds_;
+    std::unique_ptr<PendingSession> pending_;
+    std::unique_ptr<Session> session_;
+    std::exception_ptr failure_;
+};
 
 // Streams every response the server holds, in the order they arrived, in forwarded form.
 void readServerResponses(Session& session,

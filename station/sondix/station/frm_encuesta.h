@@ -10,7 +10,8 @@
 // disabled, the saving page is not a page the next control acts on, a close request is ignored,
 // and SIGTERM or SIGINT only ends the process once the save has returned: every transaction of
 // the save has then committed or rolled back. The save's thread reaches the window only by
-// queued calls that move the gauge.
+// queued calls that move the gauge. A connection to a server made ahead is moved on by a timer
+// on the GUI thread until the save takes it over (StationConcentratorOpener).
 #include "sondix/station/station_concentrator.h"
 #include "sondix/station/station_save.h"
 #include "sondix/station_settings.h"

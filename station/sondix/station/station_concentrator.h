@@ -21,18 +21,22 @@ openStationConcentrator(const QString& concentratorLine,
 // connection to a server (a server process of its own, the password exchange, the first look
 // at the table) takes several times a whole save into a file, so the station starts it while
 // the respondent answers and the save finds it made. A folder is opened by the save, as always.
+//
+// The connection ahead is libpq's non-blocking one, moved on by a timer of the event loop of the
+// thread that called openAhead() (the window's); no thread of its own runs it, so a station
+// closed before its save ends at once, the attempt dropped with the opener. open() may be called
+// from another thread (the save's); it takes the attempt over.
 class StationConcentratorOpener {
 public:
     explicit StationConcentratorOpener(int timeoutSeconds = kConcentratorCommandTimeout);
-    // Never waits: a connection still under way (only when the save never came) finishes, and
-    // is dropped, on its own thread.
+    // Never waits: a connection still under way is abandoned, its socket closed.
     ~StationConcentratorOpener();
     StationConcentratorOpener(const StationConcentratorOpener&) = delete;
     StationConcentratorOpener& operator=(const StationConcentratorOpener&) = delete;
 
     // Reads line 1 of the station's concentrador.ini and, when it names a server, starts
-    // connecting on a thread of its own; the first call only. Never throws and never waits:
-    // whatever fails here is tried again by the save, which reports it.
+    // connecting; the first call only. Never throws and never waits (but for the server's host
+    // name to be looked up): whatever fails here is tried again by the save, which reports it.
     void openAhead();
     // Waits until a connection started ahead stands or has failed; at once when none was.
     void waitAhead();
@@ -44,10 +48,10 @@ public:
     std::unique_ptr<survey::Concentrator> open(const QString& concentratorLine);
 
 private:
-    struct Attempt;
+    struct Ahead;
     int timeoutSeconds_;
     bool openedAhead_ = false;
-    std::shared_ptr<Attempt> ahead_;
+    std::unique_ptr<Ahead> ahead_;
 };
 
 } // namespace sondix::station
