@@ -5,6 +5,7 @@
 #include <numeric>
 #include <set>
 #include <stdexcept>
+#include <tuple>
 
 namespace sondix::results {
 
@@ -177,7 +178,7 @@ constexpr long long kSearchLimit = 20000;
 // vanishes on every other class but a few small ones.
 std::vector<std::size_t> exposed(const std::vector<Atom>& atoms, int population,
                                  const std::vector<const PopulationRelease*>& releases,
-                                 int minGroup) {
+                                 int minGroup, bool* undecided = nullptr) {
     std::map<std::vector<int>, std::size_t> classIndex;
     std::vector<std::vector<int>> classSignature;
     std::vector<long long> classSize;
@@ -354,6 +355,8 @@ std::vector<std::size_t> exposed(const std::vector<Atom>& atoms, int population,
             result.insert(result.end(), classAtoms[c].begin(), classAtoms[c].end());
         return result;
     } catch (const std::overflow_error&) {
+        if (undecided != nullptr)
+            *undecided = true;
         return allSmall; // undecided: every small class counts as exposed
     }
 }
@@ -370,9 +373,10 @@ std::vector<const PopulationRelease*> releasesOf(const std::vector<Release>& rel
 }
 
 // The new release of one population: its groups of at least `minGroup` respondents, less the
-// smallest group holding a small class, one at a time, until every class holds.
+// smallest group holding a small class (a crossed group before any other), one at a time, until
+// every class holds.
 PopulationRelease choose(const std::vector<Atom>& atoms, const std::vector<Release>& history,
-                         int population, int minGroup) {
+                         int population, int minGroup, int crossedFrom) {
     std::map<GroupKey, long long> sizes;
     for (const Atom& atom : atoms) {
         if (!atom.inPopulation(population))
@@ -388,18 +392,28 @@ PopulationRelease choose(const std::vector<Atom>& atoms, const std::vector<Relea
     std::vector<const PopulationRelease*> releases = releasesOf(history, population);
     releases.push_back(&release);
     for (;;) {
-        const std::vector<std::size_t> small = exposed(atoms, population, releases, minGroup);
+        bool undecided = false;
+        const std::vector<std::size_t> small =
+            exposed(atoms, population, releases, minGroup, &undecided);
         if (small.empty())
             return release;
         if (release.groups.empty())
             return PopulationRelease{}; // everyone alone would single out a few: nothing new
         // Hide the smallest shown group whose hiding can merge a small class with another: one
         // the class belongs to, or, where it belongs to no shown group of a question, any shown
-        // group of that question (the first of equals).
+        // group of that question (a crossed group before any other; the first of equals). Where
+        // the search gave up, every crossed group goes at once: each step would be another
+        // search, and crossed groups are the first to go anyway.
+        if (undecided && std::erase_if(release.groups, [&](const GroupKey& group) {
+                             return group.dimension >= crossedFrom;
+                         }) > 0)
+            continue;
         auto hidden = release.groups.end();
+        auto order = [&](const GroupKey& group) {
+            return std::make_tuple(group.dimension < crossedFrom, sizes[group], group);
+        };
         auto consider = [&](std::vector<GroupKey>::iterator it) {
-            if (hidden == release.groups.end() || sizes[*it] < sizes[*hidden] ||
-                (sizes[*it] == sizes[*hidden] && *it < *hidden))
+            if (hidden == release.groups.end() || order(*it) < order(*hidden))
                 hidden = it;
         };
         for (std::size_t a : small) {
@@ -435,7 +449,7 @@ bool nothingExposed(const std::vector<Atom>& atoms, const std::vector<Release>& 
 }
 
 AuditResult audit(const std::vector<Atom>& atoms, const std::vector<Release>& history,
-                  int populations, int minGroup) {
+                  int populations, int minGroup, int crossedFrom) {
     long long newcomers = 0;
     for (const Atom& atom : atoms) {
         if (atom.wave == 0)
@@ -478,7 +492,7 @@ AuditResult audit(const std::vector<Atom>& atoms, const std::vector<Release>& hi
             result.release.populations.push_back(
                 result.release.populations[static_cast<std::size_t>(same)]);
         } else {
-            result.release.populations.push_back(choose(atoms, history, p, minGroup));
+            result.release.populations.push_back(choose(atoms, history, p, minGroup, crossedFrom));
             decided.emplace_back(std::move(members), p);
         }
     }

@@ -1,5 +1,6 @@
 #include "sondix/results/captions.h"
 
+#include "sondix/results/report.h"
 #include "sondix/survey/questionnaire.h"
 
 #include <QHash>
@@ -42,6 +43,13 @@ QString dimensionName(const survey::Question& question) {
         {QStringLiteral("Departamento"), QStringLiteral("Departamento")},
     };
     return names.value(question.key, question.key);
+}
+
+QString breakdownName(const Breakdown& breakdown) {
+    if (!breakdown.across)
+        return dimensionName(*breakdown.dimension);
+    return dimensionName(*breakdown.dimension) + QStringLiteral(" y ") +
+           dimensionName(*breakdown.across).toLower();
 }
 
 } // namespace sondix::results

@@ -203,7 +203,7 @@ void heatMap(PageText& page, const Breakdown& breakdown, const QStringList& topi
         .text(share(width - labelWidth))
         .markup(u"%\" role=\"img\" font-size=\"12\">");
     // Hidden cells are hatched grey, so that they never read as a low share.
-    const QString pattern = QStringLiteral("oculto-") + breakdown.dimension->key;
+    const QString pattern = QStringLiteral("oculto-") + breakdown.key();
     page.markup(u"<defs><pattern id=\"")
         .text(pattern)
         .markup(u"\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\" "

@@ -138,9 +138,11 @@ QByteArray figuresFile(const Report& report) {
                     figures.insert(report.topics[t].page->name,
                                    agreement(cell.figures, cell.retained));
                 }
+                QJsonObject filter{{breakdown.dimension->key, shownGroup.value}};
+                if (breakdown.across)
+                    filter.insert(breakdown.across->key, shownGroup.acrossValue);
                 QJsonObject entry =
-                    group({{breakdown.dimension->key, shownGroup.value}},
-                          number(shownGroup.respondents), figures, shownGroup.retained);
+                    group(filter, number(shownGroup.respondents), figures, shownGroup.retained);
                 staffList(entry, shownGroup);
                 groups.append(entry);
             }

@@ -116,9 +116,9 @@ void breakdownParticipation(PageText& page, const Breakdown& breakdown, int minG
     const bool rates = std::any_of(breakdown.groups.begin(), breakdown.groups.end(),
                                    [](const Group& g) { return g.headcount.has_value(); });
     page.markup(u"<table id=\"part-")
-        .text(breakdown.dimension->key)
+        .text(breakdown.key())
         .markup(u"\"><thead><tr><th>")
-        .text(dimensionName(*breakdown.dimension))
+        .text(breakdownName(breakdown))
         .markup(u"</th><th class=\"n\">Respuestas</th>");
     if (rates)
         page.markup(u"<th class=\"n\">Plantilla</th><th class=\"n\">Tasa de respuesta</th>");
@@ -345,9 +345,9 @@ void breakdowns(PageText& page, const Report& report) {
                 u"cifras.</p>");
     for (const Breakdown& breakdown : report.breakdowns) {
         page.markup(u"<section class=\"breakdown\" id=\"grupo-")
-            .text(breakdown.dimension->key)
+            .text(breakdown.key())
             .markup(u"\"><h3>")
-            .text(dimensionName(*breakdown.dimension))
+            .text(breakdownName(breakdown))
             .markup(u"</h3><div class=\"scroll\">");
         heatMap(page, breakdown, topicTitles, report.rules.minGroup);
         page.markup(u"</div></section>");

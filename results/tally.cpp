@@ -26,6 +26,12 @@ constexpr int kMaxWave = (1 << 17) - 1;
 // The classification question whose groups a staff list counts.
 const QString kDepartment = QStringLiteral("Departamento");
 
+// The classification questions crossed in a breakdown of their own: plant and shift, the crew a
+// supervisor leads.
+const std::pair<QString, QString> kCrossed[] = {
+    {QStringLiteral("Planta"), QStringLiteral("Turno")},
+};
+
 // The counts of values 1..5 of one item from an atom's or a group's sums.
 Distribution& addItem(Distribution& d, const std::vector<long long>& sums, int item) {
     for (std::size_t v = 1; v <= 5; ++v)
@@ -159,6 +165,16 @@ Tally::Tally(bool keepComments)
     }
     if (dimensions_.size() > static_cast<qsizetype>(kMaxDimensions))
         throw std::logic_error("more classification questions than an atom's key can hold");
+    for (const auto& [first, second] : kCrossed) {
+        auto indexOf = [&](const QString& key) {
+            for (qsizetype d = 0; d < dimensions_.size(); ++d) {
+                if (dimensions_[d].question->key == key)
+                    return d;
+            }
+            throw std::logic_error("a crossed breakdown of a question that is not a group");
+        };
+        crossings_.append({indexOf(first), indexOf(second)});
+    }
     if (topics_.size() > kMaxTopics)
         throw std::logic_error("more topics than an atom's key can hold");
     comments_.resize(commentQuestions_.size());
@@ -220,6 +236,11 @@ void Tally::add(const QString& id, std::span<const int> answers, const QString& 
         for (std::size_t d = 0; d < dimensions; ++d)
             atom.groups.push_back(
                 answers[static_cast<std::size_t>(dimensions_[static_cast<qsizetype>(d)].column)]);
+        // A crossed group is a union of whole atoms: one more group of each.
+        for (const Crossing& crossing : crossings_)
+            atom.groups.push_back(
+                crossedValue(atom.groups[static_cast<std::size_t>(crossing.first)],
+                             atom.groups[static_cast<std::size_t>(crossing.second)]));
         atom.topics = topicsAnswered;
         atom.wave = wave;
         atoms_.push_back({atom, std::vector<long long>(sumsSize(), 0)});
@@ -392,7 +413,8 @@ Report Tally::compute(const Rules& rules, const QHash<int, int>& headcounts,
         for (Atom& atom : atomList)
             atom.groups.clear();
     }
-    const AuditResult decision = audit(atomList, history, populations(), rules.minGroup);
+    const AuditResult decision = audit(atomList, history, populations(), rules.minGroup,
+                                       static_cast<int>(dimensions_.size()));
     bool newcomers = false;
     for (const Atom& atom : atomList)
         newcomers = newcomers || atom.wave == 0;
@@ -518,34 +540,54 @@ Report Tally::compute(const Rules& rules, const QHash<int, int>& headcounts,
                                              [&](int wave) { return countedIn(wave, everyone); });
     }
 
-    // Each classification question: its groups' respondents, and each topic in each group.
-    for (qsizetype d = 0; breakdowns && d < dimensions_.size(); ++d) {
-        const Dimension& dimension = dimensions_[d];
-        Breakdown breakdown{dimension.question, {}, {}};
-        for (const Code& code : codesOf(*dimension.question)) {
-            const GroupKey key{static_cast<int>(d), code.value};
-            Group group{code.value,   reportCaption(code.label),
-                        std::nullopt, Suppression::Shown,
-                        std::nullopt, false};
-            if (dimension.question->key == kDepartment && headcounts.contains(code.value))
-                group.headcount = headcounts.value(code.value);
-            const int j = figures.lastRelease(0, key);
+    // Each classification question, then each crossing of two: its groups' respondents, and each
+    // topic in each group.
+    for (qsizetype d = 0; breakdowns && d < dimensions_.size() + crossings_.size(); ++d) {
+        Breakdown breakdown{nullptr, {}, {}};
+        QList<GroupKey> keys;
+        if (d < dimensions_.size()) {
+            breakdown.dimension = dimensions_[d].question;
+            for (const Code& code : codesOf(*breakdown.dimension)) {
+                Group group{code.value, reportCaption(code.label), std::nullopt, Suppression::Shown,
+                            std::nullopt};
+                if (breakdown.dimension->key == kDepartment && headcounts.contains(code.value))
+                    group.headcount = headcounts.value(code.value);
+                breakdown.groups.append(group);
+                keys.append({static_cast<int>(d), code.value});
+            }
+        } else {
+            const Crossing& crossing = crossings_[d - dimensions_.size()];
+            breakdown.dimension = dimensions_[crossing.first].question;
+            breakdown.across = dimensions_[crossing.second].question;
+            for (const Code& first : codesOf(*breakdown.dimension)) {
+                for (const Code& second : codesOf(*breakdown.across)) {
+                    Group group{first.value,
+                                reportCaption(first.label) + QStringLiteral(" · ") +
+                                    reportCaption(second.label),
+                                std::nullopt, Suppression::Shown, std::nullopt};
+                    group.acrossValue = second.value;
+                    breakdown.groups.append(group);
+                    keys.append({static_cast<int>(d), crossedValue(first.value, second.value)});
+                }
+            }
+        }
+        for (qsizetype g = 0; g < breakdown.groups.size(); ++g) {
+            Group& group = breakdown.groups[g];
+            const int j = figures.lastRelease(0, keys[g]);
             if (j > 0) {
-                group.respondents = static_cast<int>(figures.respondents(0, key, j));
-                group.retained = figures.retained(0, key, j);
+                group.respondents = static_cast<int>(figures.respondents(0, keys[g], j));
+                group.retained = figures.retained(0, keys[g], j);
             } else {
-                const long long present = figures.respondents(0, key, 0);
+                const long long present = figures.respondents(0, keys[g], 0);
                 group.suppression = hiddenAs(present, rules.minGroup);
                 if (present == 0)
                     group.respondents = 0;
             }
-            breakdown.groups.append(group);
         }
         for (qsizetype t = 0; t < topics_.size(); ++t) {
             const int population = 1 + static_cast<int>(t);
             QList<Cell> cells;
-            for (const Group& group : breakdown.groups) {
-                const GroupKey key{static_cast<int>(d), group.value};
+            for (const GroupKey& key : keys) {
                 Cell cell{std::nullopt, Suppression::Shown, std::nullopt, false};
                 const int j = figures.lastRelease(population, key);
                 if (j > 0) {

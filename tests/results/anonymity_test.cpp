@@ -7,6 +7,8 @@
 #include "respondents.h"
 #include "sondix/results/tally.h"
 
+#include <algorithm>
+#include <array>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <numeric>
@@ -54,6 +56,14 @@ const QStringList& dimensionKeys() {
     static const QStringList keys{QStringLiteral("Planta"), QStringLiteral("Turno"),
                                   QStringLiteral("Clasificacion"), QStringLiteral("Departamento")};
     return keys;
+}
+
+// The index of a classification question among a person's groups.
+int dimensionOf(const survey::Question& question) {
+    const auto d = static_cast<int>(dimensionKeys().indexOf(question.key));
+    if (d < 0)
+        throw std::logic_error("a breakdown of an unknown question");
+    return d;
 }
 
 // One respondent of a scenario: option places, and the report before which they answered.
@@ -144,6 +154,9 @@ struct Outcome {
     std::vector<std::vector<std::vector<test::Figure>>> figures; // [report][attacked topic]
     std::vector<int> since;                                      // per member
     std::vector<Report> reports;
+    // Groups of a single question the first report would show without the crossed breakdown
+    // but does not show with it, over every population.
+    int singleLost = 0;
 };
 
 // Every report of the scenario made through the audit, each new respondent first counted when a
@@ -162,6 +175,18 @@ Outcome withAudit(const std::vector<Member>& members, const std::vector<Encoded>
         }
         const Report r = tally.report(Rules{minGroup, minComments}, {}, history);
         std::vector<Atom> counted = tally.atoms();
+        if (report == 1 && r.published) {
+            std::vector<Atom> single = counted;
+            for (Atom& atom : single)
+                atom.groups.resize(dimensionKeys().size());
+            const Release alone = audit(single, {}, tally.populations(), minGroup).release;
+            for (std::size_t p = 0; p < alone.populations.size(); ++p) {
+                const std::vector<GroupKey>& crossed = r.releases.back().populations[p].groups;
+                for (const GroupKey& group : alone.populations[p].groups)
+                    outcome.singleLost +=
+                        std::binary_search(crossed.begin(), crossed.end(), group) ? 0 : 1;
+            }
+        }
         if (!r.published)
             std::erase_if(counted, [](const Atom& a) { return a.wave == 0; });
         EXPECT_TRUE(nothingExposed(counted, r.releases, tally.populations(), minGroup));
@@ -177,16 +202,26 @@ Outcome withAudit(const std::vector<Member>& members, const std::vector<Encoded>
             std::vector<test::Figure> figures;
             const int population = 1 + t;
             if (r.topics[t].figures)
-                figures.push_back({population, std::nullopt,
+                figures.push_back({population,
+                                   {},
                                    lastRelease(r.releases, population, std::nullopt),
                                    r.topics[t].figures->favourable()});
             for (qsizetype d = 0; d < r.breakdowns.size(); ++d) {
-                for (qsizetype g = 0; g < r.breakdowns[d].groups.size(); ++g) {
-                    const Cell& cell = r.breakdowns[d].cells[t][g];
+                const Breakdown& breakdown = r.breakdowns[d];
+                for (qsizetype g = 0; g < breakdown.groups.size(); ++g) {
+                    const Cell& cell = breakdown.cells[t][g];
                     if (!cell.figures)
                         continue;
-                    const GroupKey key{static_cast<int>(d), r.breakdowns[d].groups[g].value};
-                    figures.push_back({population, key, lastRelease(r.releases, population, key),
+                    const Group& group = breakdown.groups[g];
+                    // The reader sees a group by its codes; the audit's releases name it by the
+                    // dimension of its breakdown.
+                    std::vector<GroupKey> groups{{dimensionOf(*breakdown.dimension), group.value}};
+                    GroupKey key{static_cast<int>(d), group.value};
+                    if (breakdown.across) {
+                        groups.push_back({dimensionOf(*breakdown.across), group.acrossValue});
+                        key.value = crossedValue(group.value, group.acrossValue);
+                    }
+                    figures.push_back({population, groups, lastRelease(r.releases, population, key),
                                        cell.figures->favourable()});
                 }
             }
@@ -212,15 +247,17 @@ perBreakdownOnly(const std::vector<Member>& members, const std::vector<Encoded>&
         for (int t : kAttacked) {
             std::vector<test::Figure> figures;
             const int population = 1 + t;
-            auto sum = [&](const std::optional<GroupKey>& group, long long& people) {
+            auto sum = [&](const std::vector<GroupKey>& groups, long long& people) {
                 long long total = 0;
                 people = 0;
                 for (std::size_t m = 0; m < members.size(); ++m) {
                     const Encoded& e = encoded[m];
                     if (members[m].arrival > report || !(e.topics >> t & 1U))
                         continue;
-                    if (group &&
-                        e.groups[static_cast<std::size_t>(group->dimension)] != group->value)
+                    if (std::any_of(groups.begin(), groups.end(), [&](const GroupKey& group) {
+                            return e.groups[static_cast<std::size_t>(group.dimension)] !=
+                                   group.value;
+                        }))
                         continue;
                     ++people;
                     total += e.favourable[static_cast<std::size_t>(t)];
@@ -228,25 +265,34 @@ perBreakdownOnly(const std::vector<Member>& members, const std::vector<Encoded>&
                 return total;
             };
             long long people = 0;
-            const long long total = sum(std::nullopt, people);
+            const long long total = sum({}, people);
             if (everyone >= minGroup && people >= minGroup)
-                figures.push_back({population, std::nullopt, report, total});
+                figures.push_back({population, {}, report, total});
+            // Each question's groups in a row, then plant x shift in one more row.
+            std::vector<std::vector<std::vector<GroupKey>>> rows;
             for (qsizetype d = 0; d < dimensionKeys().size(); ++d) {
+                rows.emplace_back();
+                for (const survey::Option& option : q().question(dimensionKeys()[d])->options)
+                    rows.back().push_back({{static_cast<int>(d), option.value}});
+            }
+            rows.emplace_back();
+            for (const survey::Option& plant : q().question(dimensionKeys()[0])->options) {
+                for (const survey::Option& shift : q().question(dimensionKeys()[1])->options)
+                    rows.back().push_back({{0, plant.value}, {1, shift.value}});
+            }
+            for (const auto& row : rows) {
                 QList<int> counts;
                 QList<long long> values;
-                QList<int> groupValues;
-                for (const survey::Option& option : q().question(dimensionKeys()[d])->options) {
+                for (const std::vector<GroupKey>& groups : row) {
                     long long n = 0;
-                    values.append(sum(GroupKey{static_cast<int>(d), option.value}, n));
+                    values.append(sum(groups, n));
                     counts.append(static_cast<int>(n));
-                    groupValues.append(option.value);
                 }
                 const QList<Suppression> hidden = suppress(counts, minGroup);
                 for (qsizetype g = 0; g < counts.size(); ++g) {
                     if (everyone >= minGroup && hidden[g] == Suppression::Shown && counts[g] > 0)
-                        figures.push_back({population,
-                                           GroupKey{static_cast<int>(d), groupValues[g]}, report,
-                                           values[g]});
+                        figures.push_back(
+                            {population, row[static_cast<std::size_t>(g)], report, values[g]});
                 }
             }
             perTopic.push_back(figures);
@@ -339,7 +385,8 @@ std::vector<Member> randomOrganisation(std::mt19937& random, int minGroup, int& 
 TEST(Anonymity, AReaderWhoKnowsEveryProfileSolvesNothingThroughTheAudit) {
     std::mt19937 random(20261215);
     int crossLeaks = 0, timeLeaks = 0, auditedLeaks = 0, sets = 0;
-    long long shownBefore = 0, stillShown = 0;
+    std::array<long long, 2> shownBefore{}, stillShown{};
+    int singleLost = 0;
     for (int round = 0; round < 200; ++round) {
         const int minGroup = std::uniform_int_distribution<int>(3, 6)(random);
         int reports = 1;
@@ -366,6 +413,7 @@ TEST(Anonymity, AReaderWhoKnowsEveryProfileSolvesNothingThroughTheAudit) {
         timeLeaks += time ? 1 : 0;
 
         const Outcome audited = withAudit(members, encoded, reports, minGroup);
+        singleLost += audited.singleLost;
         for (std::size_t t = 0; t < std::size(kAttacked); ++t) {
             const auto leaks =
                 leaksIn(members, encoded, audited.since, audited.figures, t, 1, reports, minGroup);
@@ -374,25 +422,32 @@ TEST(Anonymity, AReaderWhoKnowsEveryProfileSolvesNothingThroughTheAudit) {
                 ADD_FAILURE() << "round " << round << ": " << leak.people
                               << " people's favourable answers: " << leak.value;
         }
-        // Cells of the first report the per-breakdown hiding showed that the audit still shows.
+        // Cells of the first report the per-breakdown hiding showed that the audit still shows:
+        // [0] of the single breakdowns, [1] of plant x shift.
         for (std::size_t t = 0; t < std::size(kAttacked); ++t) {
-            std::set<std::optional<GroupKey>> kept;
+            std::set<std::vector<GroupKey>> kept;
             for (const test::Figure& f : audited.figures[0][t])
-                kept.insert(f.group);
+                kept.insert(f.groups);
             for (const test::Figure& f : before[0][t]) {
-                ++shownBefore;
-                stillShown += kept.count(f.group);
+                const std::size_t crossed = f.groups.size() > 1 ? 1 : 0;
+                ++shownBefore[crossed];
+                stillShown[crossed] += static_cast<long long>(kept.count(f.groups));
             }
         }
     }
     std::cout << "[ audit    ] " << sets << " organisations: per-breakdown hiding alone leaked "
               << "across breakdowns in " << crossLeaks << ", across reports only in " << timeLeaks
               << "; through the audit " << auditedLeaks << " leaks; of the cells the per-breakdown "
-              << "hiding showed in a first report, the audit shows " << stillShown << " of "
-              << shownBefore << "\n";
+              << "hiding showed in a first report, the audit shows " << stillShown[0] << " of "
+              << shownBefore[0] << " (everyone and the single breakdowns) and " << stillShown[1]
+              << " of " << shownBefore[1] << " (plant x shift); groups of a single question "
+              << "the plant x shift breakdown cost: " << singleLost << "\n";
     EXPECT_GT(crossLeaks, 10);
     EXPECT_GT(timeLeaks, 10);
     EXPECT_EQ(auditedLeaks, 0);
+    // The audit hides crews before plants, shifts, classifications or departments: on these data
+    // the crossed breakdown hides no group of the single ones.
+    EXPECT_EQ(singleLost, 0);
 }
 
 } // namespace

@@ -89,8 +89,9 @@ std::vector<Leak> attack(const std::vector<Person>& people, const std::vector<Fi
             const bool inPopulation =
                 figure.population == 0 || (p.topics >> (figure.population - 1) & 1U) != 0;
             const bool inGroup =
-                !figure.group ||
-                p.groups[static_cast<std::size_t>(figure.group->dimension)] == figure.group->value;
+                std::all_of(figure.groups.begin(), figure.groups.end(), [&](const auto& group) {
+                    return p.groups[static_cast<std::size_t>(group.dimension)] == group.value;
+                });
             covers[a] = inPopulation && inGroup && p.since > 0 && p.since <= figure.upTo;
             any = any || covers[a];
         }

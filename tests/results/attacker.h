@@ -19,10 +19,11 @@ struct Person {
 };
 
 // One published figure: the sum of `secret` over the people of the population (0: everyone,
-// 1 + t: those who answered topic t) in the group (none: everyone) counted up to `upTo`.
+// 1 + t: those who answered topic t) in the group counted up to `upTo`. The group is everyone in
+// all of `groups` (none: everyone; two: a crossed group, such as one plant's shift).
 struct Figure {
     int population = 0;
-    std::optional<results::GroupKey> group;
+    std::vector<results::GroupKey> groups;
     int upTo = 1;
     long long value = 0;
 };

@@ -200,7 +200,8 @@ with tempfile.TemporaryDirectory() as tmp:
     bars = [e for e in svgs if e["attrs"].get("class") == "bar"]
     heat = [e for e in svgs if e["attrs"].get("class") == "heat"]
     check(len(bars) == 7 + 58 + 10, f"{len(bars)} bars: 7 topics, 58 questions, 10 services")
-    check(len(heat) == 4, f"{len(heat)} heat maps")
+    check(len(heat) == 5, f"{len(heat)} heat maps: plant, shift, classification, department, "
+          "plant and shift")
     check(dom.text_by_id.get("total", "").strip() == "150", "the total is not 150")
 
     # One question's figures against the database, read independently.

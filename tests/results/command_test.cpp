@@ -286,8 +286,9 @@ TEST_F(ReportCommand, TheFiguresFileHoldsWhatThePageShows) {
         }
         if (filter.contains(QStringLiteral("Estacion")))
             continue;
-        // A group: its count in the participation table, its topics in the heat map.
-        const QString key = filter.keys().front();
+        // A group: its count in the participation table, its topics in the heat map. A crew's
+        // filter names plant and shift, in the order the page joins them ("Planta-Turno").
+        const QString key = filter.keys().join(u'-');
         const QString table =
             block(page, QStringLiteral("part-") + key, QStringLiteral("</table>"));
         const QJsonValue people = group.value(QStringLiteral("personas"));

@@ -98,7 +98,7 @@ const QuestionFigures& question(const Report& report, const char* key) {
 
 const Breakdown& breakdown(const Report& report, const char* key) {
     for (const Breakdown& b : report.breakdowns) {
-        if (b.dimension->key == QString::fromLatin1(key))
+        if (b.key() == QString::fromLatin1(key))
             return b;
     }
     throw std::invalid_argument("no breakdown");

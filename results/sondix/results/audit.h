@@ -12,6 +12,7 @@
 // no set of fewer (nor a difference between such sets) can be worked out. It decides with exact
 // rational elimination over the atoms, never with floating point; where a decision would take too
 // long or overflow, it hides more.
+#include <limits>
 #include <vector>
 
 namespace sondix::results {
@@ -62,8 +63,11 @@ struct AuditResult {
 // Chooses the new publication's groups: every group of at least `minGroup` respondents in a
 // population, less the smallest groups involved in a combination of fewer, one at a time.
 // Newcomers fewer than `minGroup` are not counted at all. Integer arithmetic throughout.
+// Dimensions from `crossedFrom` on hold crossed groups (one plant's shift: unions of whole atoms
+// like any group, checked with all the others); they are hidden before any group of a single
+// question, so that crossing costs the single breakdowns as few cells as it can.
 AuditResult audit(const std::vector<Atom>& atoms, const std::vector<Release>& history,
-                  int populations, int minGroup);
+                  int populations, int minGroup, int crossedFrom = std::numeric_limits<int>::max());
 
 // True when no combination of the releases' figures (in order, the last one counting the atoms
 // of wave 0 as its own) involves fewer than `minGroup` respondents, in any population. The

@@ -13,6 +13,8 @@ struct Question;
 
 namespace sondix::results {
 
+struct Breakdown;
+
 // The report's form of a questionnaire text (an option's caption, a scale label, a page title):
 // the corrected form where one is known, else the text as it is.
 QString reportCaption(const QString& stationText);
@@ -20,5 +22,7 @@ QString reportCaption(const QString& stationText);
 QString topicTitle(const survey::Page& page);
 // The report's short name of a classification question: "Planta", "Clasificación"...
 QString dimensionName(const survey::Question& question);
+// A breakdown's name: its question's, or both crossed ("Planta y turno").
+QString breakdownName(const Breakdown& breakdown);
 
 } // namespace sondix::results

@@ -4,7 +4,8 @@
 //
 // {"minimo": N, "respuestas": total, "grupos": [{"filtro": {...}, "personas": n or null,
 //  "cifras": {...}}, ...]}: `filtro` maps columns of tbl_app_datos to the stored code that
-// defines the group ({} for everyone, {"Departamento": 8}), or "Estacion" to a workstation's Id
+// defines the group ({} for everyone, {"Departamento": 8}, {"Planta": 1, "Turno": 2} for a crew
+// of the crossed breakdown), or "Estacion" to a workstation's Id
 // prefix; `cifras` maps an agreement question's column, or a topic's page name, to
 // {"n", "desfavorable", "neutral", "favorable", "suma"} and a service's column to
 // {"n", "adecuado", "no_aplica"}, each null where hidden; a comment column to {"n"}. A shown

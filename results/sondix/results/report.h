@@ -57,14 +57,16 @@ struct ServiceFigures {
     std::optional<ServiceCounts> figures; // absent: hidden (fewer rated it than the minimum)
 };
 
-// One group of a breakdown (an option of a classification question) and its respondents.
+// One group of a breakdown (an option of a classification question, or of two crossed) and its
+// respondents.
 struct Group {
-    int value;
+    int value; // the stored code of the breakdown's question
     QString caption;
     std::optional<int> respondents; // absent: hidden, for the reason below
     Suppression suppression;        // Shown (respondents given, 0: nobody), Small or Complement
     std::optional<int> headcount;   // from the staff list, when one was given
     bool retained = false;
+    int acrossValue = 0; // of a crossed breakdown: the stored code of its second question
     bool anyone() const { return suppression != Suppression::Shown || respondents.value_or(0) > 0; }
     // More respondents shown than the staff list counts (a rate above 100 %, or any response
     // against a headcount of 0): the list is out of date. Never said of a hidden count.
@@ -78,11 +80,15 @@ struct Cell {
     bool retained = false;
 };
 
-// Topics down, groups across, for one classification question.
+// Topics down, groups across, for one classification question, or for two crossed (plant and
+// shift: the crew a supervisor leads), each group then one option of each.
 struct Breakdown {
     const survey::Question* dimension;
     QList<Group> groups;
     QList<QList<Cell>> cells; // [topic][group], topics in the order of Report::topics
+    const survey::Question* across = nullptr; // the second question of a crossed breakdown
+    // The columns that define it, joined by "-": "Departamento", "Planta-Turno".
+    QString key() const { return across ? dimension->key + u'-' + across->key : dimension->key; }
 };
 
 // The respondents of one workstation.
@@ -119,7 +125,7 @@ struct Report {
     QList<Workstation> workstations;
     QList<TopicFigures> topics;
     QList<ServiceFigures> services;
-    QList<Breakdown> breakdowns; // plant, shift, classification, department
+    QList<Breakdown> breakdowns; // plant, shift, classification, department, plant x shift
     QList<CommentList> comments;
     // What goes along with engagement, over the whole site; absent when not shown.
     std::optional<Drivers> drivers;

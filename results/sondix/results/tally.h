@@ -15,6 +15,12 @@ namespace sondix::results {
 // The response columns after Id, in column order: 113 answer values, then the two comments.
 inline constexpr int kAnswerColumns = 113;
 
+// A crossed group (plant p and shift s) is one more group of the audit's atoms, in a dimension of
+// its own after the classification questions; its value there packs both codes (each 0..31).
+inline constexpr int crossedValue(int first, int second) {
+    return first * 100 + second;
+}
+
 class Tally {
 public:
     explicit Tally(bool keepComments);
@@ -48,6 +54,11 @@ private:
         int column;
         int groups; // highest option value + 1
     };
+    // Two classification questions crossed: indexes into dimensions_.
+    struct Crossing {
+        qsizetype first;
+        qsizetype second;
+    };
     struct Topic {
         const survey::Page* page;
         QList<int> items; // indexes into scaleColumns_
@@ -74,6 +85,7 @@ private:
     };
     QList<Checked> checked_; // every radio question
     QList<Dimension> dimensions_;
+    QList<Crossing> crossings_; // after the dimensions in an atom's groups
     QList<Topic> topics_;
     QList<int> scaleColumns_; // agreement questions' columns, topic by topic
     QList<const survey::Question*> scaleQuestions_;
