@@ -50,7 +50,7 @@ void storeRows(const QString& database, const QString& idPrefix, int rows, int s
     if (rows == 0)
         return; // the recursive count below starts at 1
     QStringList values{QStringLiteral("? || i")};
-    for (int c = 0; c < 113; ++c) // Planta ... C27
+    for (int c = 0; c < schema::kAnswerColumnCount; ++c) // Planta ... C27
         values.append(QStringLiteral("(i + %1) % 5 + 1").arg(c + seed));
     values << firstComment << QStringLiteral("'Sin Comentarios'");
     platform::Connection connection(fileConnectionString(database));

@@ -281,10 +281,10 @@ void readServerResponses(Session& session,
             Response response;
             response.id = row.text(0, 0);
             for (int i = 0; i < Response::kAnswerCount; ++i)
-                response.answers[std::size_t(i)] = integerOf(row, 1 + i);
-            for (int i = 0; i < 2; ++i)
+                response.answers[std::size_t(i)] = integerOf(row, schema::kFirstAnswerColumn + i);
+            for (int i = 0; i < schema::kCommentColumnCount; ++i)
                 response.comments[std::size_t(i)] =
-                    survey::forwardedComment(row.text(0, 1 + Response::kAnswerCount + i));
+                    survey::forwardedComment(row.text(0, schema::kFirstCommentColumn + i));
             each(response);
         },
         QStringLiteral("reading the responses"));

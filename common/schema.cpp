@@ -6,15 +6,14 @@ namespace {
 
 Table buildResponses() {
     Table t{kResponses, {}};
-    t.columns.append({QStringLiteral("Id"), ColumnType::Text255});
-    for (const char* name : {"Planta", "Turno", "Clasificacion", "Departamento"})
-        t.columns.append({QString::fromLatin1(name), ColumnType::Integer});
-    for (int n = 1; n <= 82; ++n)
-        t.columns.append({QStringLiteral("P%1").arg(n), ColumnType::Integer});
-    for (int n = 1; n <= 27; ++n)
-        t.columns.append({QStringLiteral("C%1").arg(n), ColumnType::Integer});
-    t.columns.append({QStringLiteral("Comentarios"), ColumnType::Memo});
-    t.columns.append({QStringLiteral("Comentarios2"), ColumnType::Memo});
+    for (const ColumnRun& run : kResponseRuns) {
+        const QString name = QString::fromLatin1(run.name.data(), qsizetype(run.name.size()));
+        if (run.count == 0)
+            t.columns.append({name, run.type});
+        for (int n = 1; n <= run.count; ++n)
+            t.columns.append({name + QString::number(n), run.type});
+    }
+    Q_ASSERT(t.columns.size() == kResponseColumnCount);
     return t;
 }
 

@@ -70,11 +70,11 @@ const QStringList& keys() {
 } // namespace
 
 ValueTexts::ValueTexts(bool labels) {
-    labels_.resize(kAnswerColumns);
+    labels_.resize(schema::kAnswerColumnCount);
     if (!labels)
         return;
     const survey::Questionnaire& questionnaire = survey::Questionnaire::instance();
-    for (int column = 0; column < kAnswerColumns; ++column) {
+    for (int column = 0; column < schema::kAnswerColumnCount; ++column) {
         const survey::Question* question = questionnaire.question(keys()[column]);
         if (!question)
             continue;
@@ -120,10 +120,10 @@ void CsvWriter::field(std::string_view text) {
 
 void CsvWriter::add(const QString& id, std::span<const int> answers, const QString& comment,
                     const QString& comment2) {
-    if (answers.size() != static_cast<std::size_t>(kAnswerColumns))
-        throw std::invalid_argument("a response has 113 answer values");
+    if (answers.size() != static_cast<std::size_t>(schema::kAnswerColumnCount))
+        throw std::invalid_argument("a response has one value per answer column");
     field(utf8(id));
-    for (int column = 0; column < kAnswerColumns; ++column) {
+    for (int column = 0; column < schema::kAnswerColumnCount; ++column) {
         buffer_.push_back(',');
         const int value = answers[static_cast<std::size_t>(column)];
         if (texts_.isLabel(column, value)) {

@@ -120,7 +120,7 @@ Tally::Tally(bool keepComments)
     const QStringList& keys = questionnaire_.keys();
     auto columnOf = [&](const QString& key) {
         const qsizetype column = keys.indexOf(key);
-        if (column < 0 || column >= kAnswerColumns + 2)
+        if (column < 0 || column >= schema::kAnswerColumnCount + schema::kCommentColumnCount)
             throw std::logic_error("a question without its column");
         return static_cast<int>(column);
     };
@@ -193,8 +193,8 @@ std::size_t Tally::sumsSize() const {
 
 void Tally::add(const QString& id, std::span<const int> answers, const QString& comment,
                 const QString& comment2, int wave) {
-    if (answers.size() != static_cast<std::size_t>(kAnswerColumns))
-        throw std::invalid_argument("a response has 113 answer values");
+    if (answers.size() != static_cast<std::size_t>(schema::kAnswerColumnCount))
+        throw std::invalid_argument("a response has one value per answer column");
     if (wave < 0 || wave > kMaxWave)
         throw std::invalid_argument("a publication number out of range");
     bool damaged = false;

@@ -115,21 +115,21 @@ XlsxWriter::~XlsxWriter() = default;
 
 void XlsxWriter::add(const QString& id, std::span<const int> answers, const QString& comment,
                      const QString& comment2) {
-    if (answers.size() != static_cast<std::size_t>(kAnswerColumns))
-        throw std::invalid_argument("a response has 113 answer values");
+    if (answers.size() != static_cast<std::size_t>(schema::kAnswerColumnCount))
+        throw std::invalid_argument("a response has one value per answer column");
     lxw_worksheet* sheet = d->responses;
     const lxw_row_t r = d->row++;
     d->string(sheet, r, 0, cellText(id));
-    for (int column = 0; column < kAnswerColumns; ++column) {
+    for (int column = 0; column < schema::kAnswerColumnCount; ++column) {
         const int value = answers[static_cast<std::size_t>(column)];
-        const auto c = static_cast<lxw_col_t>(column + 1);
+        const auto c = static_cast<lxw_col_t>(schema::kFirstAnswerColumn + column);
         if (d->texts.isLabel(column, value))
             d->string(sheet, r, c, d->texts.text(column, value));
         else
             d->number(sheet, r, c, value);
     }
-    d->string(sheet, r, kAnswerColumns + 1, cellText(comment));
-    d->string(sheet, r, kAnswerColumns + 2, cellText(comment2));
+    d->string(sheet, r, schema::kFirstCommentColumn, cellText(comment));
+    d->string(sheet, r, schema::kFirstCommentColumn + 1, cellText(comment2));
 }
 
 void XlsxWriter::finish(const Report& report) {

@@ -19,10 +19,11 @@ bool rowHolds(const platform::Rows& row, const Response& response) {
     if (!row.equals(0, response.id))
         return false;
     for (int i = 0; i < Response::kAnswerCount; ++i)
-        if (!row.equals(1 + i, response.answers[static_cast<std::size_t>(i)]))
+        if (!row.equals(schema::kFirstAnswerColumn + i,
+                        response.answers[static_cast<std::size_t>(i)]))
             return false;
-    for (int i = 0; i < 2; ++i)
-        if (!row.equals(1 + Response::kAnswerCount + i,
+    for (int i = 0; i < schema::kCommentColumnCount; ++i)
+        if (!row.equals(schema::kFirstCommentColumn + i,
                         response.comments[static_cast<std::size_t>(i)]))
             return false;
     return true;

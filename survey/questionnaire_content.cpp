@@ -2,6 +2,8 @@
 // Read it top to bottom against the form; the code below the tables only assembles them.
 #include "sondix/survey/questionnaire_content.h"
 
+#include "sondix/schema.h"
+
 #include <array>
 #include <initializer_list>
 
@@ -371,13 +373,10 @@ QList<Page> pages() {
 }
 
 QStringList keys() {
-    QStringList result{QStringLiteral("Planta"), QStringLiteral("Turno"),
-                       QStringLiteral("Clasificacion"), QStringLiteral("Departamento")};
-    for (int n = 1; n <= 82; ++n)
-        result.append(QStringLiteral("P%1").arg(n));
-    for (int n = 1; n <= 27; ++n)
-        result.append(QStringLiteral("C%1").arg(n));
-    result.append({QStringLiteral("Comentarios"), QStringLiteral("Comentarios2")});
+    QStringList result;
+    const QList<schema::Column>& columns = schema::responses().columns;
+    for (qsizetype i = schema::kFirstAnswerColumn; i < columns.size(); ++i)
+        result.append(columns[i].name);
     return result;
 }
 

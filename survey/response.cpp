@@ -12,8 +12,6 @@ namespace sondix::survey {
 
 namespace {
 
-constexpr int kFirstComment = 1 + Response::kAnswerCount;
-
 // Builds the forwarded form from a reader of text by column position and one of the answers'
 // integers, all at once.
 template <typename Text, typename Integers>
@@ -21,8 +19,9 @@ Response build(const Text& text, const Integers& integers) {
     Response response;
     response.id = text(0);
     integers(std::span<int>(response.answers));
-    for (int i = 0; i < 2; ++i)
-        response.comments[static_cast<std::size_t>(i)] = forwardedComment(text(kFirstComment + i));
+    for (int i = 0; i < schema::kCommentColumnCount; ++i)
+        response.comments[static_cast<std::size_t>(i)] =
+            forwardedComment(text(schema::kFirstCommentColumn + i));
     return response;
 }
 
@@ -86,13 +85,15 @@ Response forwardedForm(const platform::Query& stored) {
     return build([&](int column) { return stored.asText(columnName(column)); },
                  [&](std::span<int> answers) {
                      for (std::size_t i = 0; i < answers.size(); ++i)
-                         answers[i] = stored.asInteger(columnName(1 + static_cast<int>(i)));
+                         answers[i] = stored.asInteger(
+                             columnName(schema::kFirstAnswerColumn + static_cast<int>(i)));
                  });
 }
 
 Response forwardedForm(const platform::Rows& stored) {
-    return build([&](int column) { return stored.asText(column); },
-                 [&](std::span<int> answers) { stored.asIntegers(1, answers); });
+    return build(
+        [&](int column) { return stored.asText(column); },
+        [&](std::span<int> answers) { stored.asIntegers(schema::kFirstAnswerColumn, answers); });
 }
 
 void readResponses(platform::Connection& connection,

@@ -12,6 +12,8 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+using sondix::schema::kFirstAnswerColumn;
+using sondix::schema::kFirstCommentColumn;
 using sondix::survey::Response;
 using sondix::test::sampleResponse;
 
@@ -93,11 +95,12 @@ TEST(Response, ValuesAreTheInsertsOrder) {
     const QList<QVariant> values = r.values();
     ASSERT_EQ(values.size(), sondix::schema::kResponseColumnCount);
     EXPECT_EQ(values.front(), QVariant(r.id));
-    EXPECT_EQ(values.at(1), QVariant(r.answers.front()));
-    EXPECT_EQ(values.at(113), QVariant(r.answers.back()));
-    EXPECT_EQ(values.at(114), QVariant(r.comments[0]));
-    EXPECT_EQ(values.at(115), QVariant(r.comments[1]));
-    EXPECT_EQ(sondix::survey::insertCommand().count(QLatin1Char('?')), 116);
+    EXPECT_EQ(values.at(kFirstAnswerColumn), QVariant(r.answers.front()));
+    EXPECT_EQ(values.at(kFirstCommentColumn - 1), QVariant(r.answers.back()));
+    EXPECT_EQ(values.at(kFirstCommentColumn), QVariant(r.comments[0]));
+    EXPECT_EQ(values.at(kFirstCommentColumn + 1), QVariant(r.comments[1]));
+    EXPECT_EQ(sondix::survey::insertCommand().count(QLatin1Char('?')),
+              sondix::schema::kResponseColumnCount);
 }
 
 TEST(Response, OnlyAnEmptyCommentTravelsAsSinComentarios) {
@@ -129,9 +132,10 @@ TEST(Response, ReadResponsesStreamsStoredRowsInForwardedForm) {
             QStringList marks;
             QList<QVariant> values = r.values();
             if (n == 1)
-                values[114] = QString(); // stored empty, forwarded as "Sin Comentarios"
+                values[kFirstCommentColumn] =
+                    QString(); // stored empty, forwarded as "Sin Comentarios"
             if (n == 2)
-                values[115] = QStringLiteral("  ");
+                values[kFirstCommentColumn + 1] = QStringLiteral("  ");
             if (n == 3) {
                 values[5] = QVariant(); // a NULL answer reads as 0
                 r.answers[4] = 0;

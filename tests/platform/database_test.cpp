@@ -32,10 +32,10 @@ struct OpenQuery {
     Query query;
 };
 
-// The 116 values of one response, in column order.
+// The values of one response, in column order.
 QList<QVariant> responseValues(const QString& id, const QString& comment) {
     QList<QVariant> values{id};
-    for (int i = 0; i < 113; ++i)
+    for (int i = 0; i < sondix::schema::kAnswerColumnCount; ++i)
         values.append(i % 5 + 1);
     values << comment << QStringLiteral("Sin Comentarios");
     return values;
@@ -47,6 +47,7 @@ TEST_F(FreshDatabase, OpensBothTablesWithTheirColumnsAndFirstRow) {
     Connection cnn(sondix::localConnectionString());
     cnn.open();
     OpenQuery datos(cnn, sondix::schema::kResponses);
+    // The file format, written out: 116 columns from Id to Comentarios2.
     EXPECT_EQ(datos.query.fieldCount(), 116);
     EXPECT_EQ(datos.query.fieldName(0), QStringLiteral("Id"));
     EXPECT_EQ(datos.query.fieldName(115), QStringLiteral("Comentarios2"));
@@ -215,7 +216,7 @@ TEST_F(FreshDatabase, EngineRefusalsBecomeErrorsNamingTheFile) {
     }
     query.setSql(QStringLiteral("  SELECT  *\n FROM tbl_app_datos ; "));
     query.open();
-    EXPECT_EQ(query.fieldCount(), 116);
+    EXPECT_EQ(query.fieldCount(), sondix::schema::kResponseColumnCount);
     EXPECT_TRUE(errorOf([&] { query.post(); }).contains(QStringLiteral("no row is being")));
 }
 

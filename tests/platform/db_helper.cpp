@@ -6,6 +6,7 @@
 //       connection as the station forwards one.
 #include "sondix/platform/database.h"
 #include "sondix/platform/error.h"
+#include "sondix/schema.h"
 #include "sondix/survey/response.h"
 
 #include <QCoreApplication>
@@ -43,7 +44,7 @@ int run(const QStringList& args) {
         waitForLine();
         for (int n = 0; n < count; ++n) {
             QList<QVariant> values{args.at(3) + QString::number(n)};
-            for (int i = 0; i < 113; ++i)
+            for (int i = 0; i < sondix::schema::kAnswerColumnCount; ++i)
                 values.append(n);
             values << QStringLiteral("Sin Comentarios") << QStringLiteral("Sin Comentarios");
             Connection cnn(args.at(2));

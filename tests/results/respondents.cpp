@@ -1,5 +1,6 @@
 #include "respondents.h"
 
+#include "sondix/schema.h"
 #include "sondix/survey/encoding.h"
 #include "sondix/survey/model.h"
 
@@ -11,7 +12,9 @@ namespace {
 
 class RowRecorder : public survey::RowWriter {
 public:
-    explicit RowRecorder(Row& row) : row_(row) { row_.answers.assign(113, -1); }
+    explicit RowRecorder(Row& row) : row_(row) {
+        row_.answers.assign(schema::kAnswerColumnCount, -1);
+    }
     void setInteger(const QString& column, int value) override {
         row_.answers.at(static_cast<std::size_t>(answerColumn(column))) = value;
     }
@@ -33,7 +36,7 @@ void select(survey::Model& model, const QString& key, int place) {
 
 int answerColumn(const QString& key) {
     const qsizetype column = survey::Questionnaire::instance().keys().indexOf(key);
-    if (column < 0 || column >= 113)
+    if (column < 0 || column >= schema::kAnswerColumnCount)
         throw std::invalid_argument("no answer column");
     return static_cast<int>(column);
 }

@@ -24,7 +24,7 @@ struct Respondent {
     QString comment2;
 };
 
-// One stored row: the Id, the 113 answer values in column order and the two comments.
+// One stored row: the Id, the answer values in column order and the two comments.
 struct Row {
     QString id;
     std::vector<int> answers;

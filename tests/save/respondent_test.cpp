@@ -1,6 +1,7 @@
 // One whole respondent, from the first click to the two stored rows read back from the files
 // by the sqlite3 tool; and clicks that arrive while the save is running.
 #include "save_fixture.h"
+#include "sondix/schema.h"
 
 #include <QJsonObject>
 #include <QTimer>
@@ -46,7 +47,7 @@ int expectedValue(const QString& column) {
 void expectRow(const QJsonObject& row, const QString& id, const QString& comment1,
                const QString& comment2, const char* where) {
     SCOPED_TRACE(where);
-    EXPECT_EQ(row.size(), 116);
+    EXPECT_EQ(row.size(), schema::kResponseColumnCount);
     for (const QString& column : responseColumns()) {
         const QJsonValue value = row.value(column);
         if (column == QStringLiteral("Id")) {

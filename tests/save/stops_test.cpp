@@ -1,6 +1,7 @@
 // What stays stored after each way the save can stop, made with real faults: the counter, the
 // station's row, the concentrator's row, the box shown and the page left on screen.
 #include "save_fixture.h"
+#include "sondix/schema.h"
 
 #include "sondix/platform/paths.h"
 #include "sondix/station.h"
@@ -175,7 +176,7 @@ TEST_P(StopTest, LeavesWhatTheStepsBeforeItStored) {
         EXPECT_FALSE(find("Image2")->isVisible());
         // The gauge stops where the last progress step left it, short of its maximum.
         EXPECT_EQ(find<QProgressBar>("Pb")->value(), 73);
-        EXPECT_EQ(find<QProgressBar>("Pb")->maximum(), 116);
+        EXPECT_EQ(find<QProgressBar>("Pb")->maximum(), schema::kResponseColumnCount);
     } else {
         // An unhandled error leaves the saving page; further clicks do nothing.
         EXPECT_EQ(respondent().visiblePage(), QStringLiteral("Panel1"));

@@ -1,4 +1,5 @@
 // What a finished questionnaire stores, column by column, and in which order.
+#include "sondix/schema.h"
 #include "sondix/survey/encoding.h"
 
 #include <QHash>
@@ -158,7 +159,8 @@ TEST(Encoding, StoredRowsOfRespondents) {
         }
         EXPECT_EQ(row.texts.value("Comentarios"), QString::fromUtf8(r.stored));
         EXPECT_EQ(row.texts.value("Comentarios2"), QString::fromUtf8(r.stored2));
-        EXPECT_EQ(row.integers.size() + row.texts.size(), 115);
+        EXPECT_EQ(row.integers.size() + row.texts.size(),
+                  schema::kAnswerColumnCount + schema::kCommentColumnCount);
     }
 }
 
@@ -167,7 +169,7 @@ TEST(Encoding, NothingSelectedStoresZeroes) {
     const Model model;
     Recorder row;
     encode(model, row);
-    EXPECT_EQ(row.integers.size(), 113);
+    EXPECT_EQ(row.integers.size(), schema::kAnswerColumnCount);
     for (auto it = row.integers.cbegin(); it != row.integers.cend(); ++it)
         EXPECT_EQ(it.value(), 0) << it.key().toStdString();
     EXPECT_EQ(row.texts.value("Comentarios", "unset"), "");

@@ -1,5 +1,5 @@
 #pragma once
-// What a central server holds: tbl_app_datos with the station's 116 columns in their order,
+// What a central server holds: tbl_app_datos with the station's response columns in their order,
 // then the row's digest under a unique constraint (what makes every response arrive once) and
 // its arrival order; and the two group roles a site makes its logins members of.
 #include <QString>
@@ -31,7 +31,7 @@ inline const QString kDigestHeldFunction = QStringLiteral("sondix_huella_present
 inline const QString kReceiveFunction = QStringLiteral("sondix_recibir_respuestas");
 inline const QString kReceiveArguments = QStringLiteral("text[], integer[], bytea[]");
 
-// The 116 response columns, quoted, comma-separated, in their order.
+// The response columns, quoted, comma-separated, in their order.
 QString responseColumnList();
 
 // Creates the table and both roles when missing and sets the roles' rights on the table to

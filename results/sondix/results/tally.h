@@ -2,6 +2,7 @@
 // Counts a stream of responses once, without keeping the rows: whatever the report needs is
 // added up as each response passes (only the comments are kept, and only when asked for).
 #include "sondix/results/report.h"
+#include "sondix/schema.h"
 
 #include <QHash>
 #include <QMap>
@@ -11,9 +12,6 @@
 #include <vector>
 
 namespace sondix::results {
-
-// The response columns after Id, in column order: 113 answer values, then the two comments.
-inline constexpr int kAnswerColumns = 113;
 
 // A crossed group (plant p and shift s) is one more group of the audit's atoms, in a dimension of
 // its own after the classification questions; its value there packs both codes (each 0..31).
@@ -25,9 +23,10 @@ class Tally {
 public:
     explicit Tally(bool keepComments);
 
-    // One response, first counted in publication `wave` (0: never yet published). A row holding a
-    // value outside its question's range is recorded as damaged (each such value with the row's
-    // Id) and counts nowhere else.
+    // One response (its answer values in column order, schema::kAnswerColumnCount of them),
+    // first counted in publication `wave` (0: never yet published). A row holding a value
+    // outside its question's range is recorded as damaged (each such value with the row's Id)
+    // and counts nowhere else.
     void add(const QString& id, std::span<const int> answers, const QString& comment,
              const QString& comment2, int wave = 0);
 

@@ -16,7 +16,7 @@ namespace sondix::station {
 
 class StationSave {
 public:
-    // The gauge: called with position 0 and the maximum (the 116 columns) once the counter row
+    // The gauge: called with position 0 and the maximum (the response columns) once the counter row
     // is read, then once after each of the 73 progress steps. It is called on the thread that
     // runs save().
     using Progress = std::function<void(int position, int maximum)>;

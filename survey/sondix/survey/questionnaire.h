@@ -110,7 +110,7 @@ public:
 
     const QList<Page>& pages() const { return pages_; }
     const Page* page(const QString& name) const;
-    const QStringList& keys() const { return keys_; }   // column order, 113 integers + 2 comments
+    const QStringList& keys() const { return keys_; }   // the columns after Id, in order
     const Question* question(const QString& key) const; // nullptr for P59..P82, C11..C27
     const Page* pageOf(const QString& key) const;       // nullptr for keys without a question
     const Scale& scale(ScaleKind kind) const;

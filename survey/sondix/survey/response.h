@@ -3,6 +3,7 @@
 // database. A response is identified by its whole row: two rows are one response exactly when
 // every value is equal, so a station's row and its forwarded copy are one, while two rows that
 // share an Id but differ elsewhere (two workstations given one machine number) are two.
+#include "sondix/schema.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -19,15 +20,15 @@ class Rows;
 namespace sondix::survey {
 
 struct Response {
-    static constexpr int kAnswerCount = 113; // Planta ... C27
+    static constexpr int kAnswerCount = schema::kAnswerColumnCount; // Planta ... C27
 
     QString id;
-    std::array<int, kAnswerCount> answers{}; // in column order
-    std::array<QString, 2> comments;         // Comentarios, Comentarios2; never empty
+    std::array<int, kAnswerCount> answers{};                   // in column order
+    std::array<QString, schema::kCommentColumnCount> comments; // never empty
 
     bool operator==(const Response&) const = default;
 
-    // The 116 values in column order, as they are bound to the insert.
+    // The values of every column in order, as they are bound to the insert.
     QList<QVariant> values() const;
     // SHA-256 of the whole row in a canonical encoding (each value tagged with its type and
     // length), the same on every machine and in every run: equal exactly when the rows are.
@@ -50,7 +51,7 @@ void readResponses(platform::Connection& connection,
 QList<Response> readResponses(platform::Connection& connection);
 
 // "INSERT INTO tbl_app_datos VALUES (?, ...)": the one insert a concentrator receives, naming
-// no columns, 116 values matched to the table's columns by position.
+// no columns, the values matched to the table's columns by position.
 QString insertCommand();
 
 } // namespace sondix::survey
