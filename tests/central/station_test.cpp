@@ -2,6 +2,7 @@
 // each station in a data home of its own whose concentrador.ini names the server, its password
 // in a password file. What arrives is read back with psql; what stays is read from the station.
 #include "central_fixture.h"
+#include "driven_station.h"
 #include "sample.h"
 
 #include "sondix/central/server_schema.h"
@@ -36,38 +37,11 @@ using survey::Response;
 const QString kForwarded = QStringLiteral("forwarded");
 const QString kFailed = QStringLiteral("failed");
 
-struct Station {
-    int number = 0;
-    QString home;
-
-    QString folder() const { return home + QStringLiteral("/sondix/drive_c/VEXA_Encuesta"); }
-    QString database() const { return folder() + QLatin1Char('/') + kDatabaseFileName; }
-    QString log() const {
-        QFile file(folder() + QLatin1Char('/') + kStationLogName);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-    QString connectionString() const {
-        return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;"
-                              "Jet OLEDB:Database Password=%2")
-            .arg(database(), databasePassword());
-    }
-    // Every row the station holds, in the form the concentrator receives it.
-    QList<Response> rows() const {
-        platform::Connection station(connectionString());
-        return survey::readResponses(station);
-    }
-    void writeConcentratorLine(const QString& line) const {
-        QFile ini(folder() + QLatin1Char('/') + kConcentratorFileName);
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ini.write(line.toUtf8() + "\r\n");
-    }
-};
-
-struct DriverRun {
-    int exitCode = -1;
-    QString result; // "forwarded", "failed" or "local"
-    QString errors;
-};
+// Every row the station holds, in the form the concentrator receives it.
+QList<Response> rowsOf(const Station& station) {
+    platform::Connection cnn(station.connectionString());
+    return survey::readResponses(cnn);
+}
 
 class StationTest : public CentralTest {
 protected:
@@ -80,14 +54,10 @@ protected:
     // Station `number` with `backlog` rows stored that never reached the server, its counter
     // after them, its concentrador.ini naming `line` (the server by default).
     Station addStation(int number, int backlog = 0, const QString& line = {}) {
-        Station station{number, dir_.path() + QStringLiteral("/estacion%1").arg(number)};
-        EXPECT_TRUE(QDir().mkpath(station.folder()));
-        platform::createDatabase(station.database(), databasePassword(),
-                                 schema::freshDatabaseStatements());
+        const Station station = makeStation(dir_.path() + QStringLiteral("/estacion%1").arg(number),
+                                            number, backlog + 1);
         platform::Connection cnn(station.connectionString());
         platform::Transaction transaction(cnn);
-        cnn.execute(QStringLiteral("UPDATE tbl_app_Consecutivo SET Equipo = ?, Consecutivo = ?"),
-                    {QStringLiteral("M%1-").arg(number), backlog + 1});
         {
             platform::Command insert(cnn, survey::insertCommand());
             for (int n = 1; n <= backlog; ++n)
@@ -98,30 +68,14 @@ protected:
         return station;
     }
 
+    // The driver of this station, its answers from its number, the server's password file given.
     std::unique_ptr<QProcess> startDriver(const Station& station, const QStringList& arguments) {
-        auto driver = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), station.home);
+        QProcessEnvironment env;
         env.insert(QStringLiteral("PGPASSFILE"), passwordFile());
-        driver->setProcessEnvironment(env);
-        driver->start(QStringLiteral(SONDIX_STATION_DRIVER),
-                      arguments +
-                          QStringList{QStringLiteral("--seed"), QString::number(station.number)});
-        EXPECT_TRUE(driver->waitForStarted(30000));
-        return driver;
-    }
-
-    static DriverRun resultOf(QProcess& driver) {
-        DriverRun run;
-        if (!driver.waitForFinished(300000))
-            return run;
-        run.exitCode = driver.exitStatus() == QProcess::NormalExit ? driver.exitCode() : -1;
-        for (const QString& line : QString::fromUtf8(driver.readAllStandardOutput())
-                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            if (line != QStringLiteral("saving"))
-                run.result = line.section(QLatin1Char(' '), 0, 0);
-        run.errors = QString::fromUtf8(driver.readAllStandardError());
-        return run;
+        return test::startDriver(
+            station,
+            arguments + QStringList{QStringLiteral("--seed"), QString::number(station.number)},
+            env);
     }
 
     DriverRun save(const Station& station, const QStringList& arguments = {}) {
@@ -163,7 +117,7 @@ TEST_F(StationTest, AWholeRespondentArrivesAsTheStationStoredItAndPsqlReadsItBac
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
     EXPECT_EQ(run.result, kForwarded);
 
-    const QList<Response> stored = station.rows();
+    const QList<Response> stored = rowsOf(station);
     ASSERT_EQ(stored.size(), 3);
     EXPECT_EQ(stored.last().id, QStringLiteral("M2-3"));
     EXPECT_EQ(stored.last().comments[0], QStringLiteral("Atención: ñandú, ü y €"));
@@ -207,7 +161,7 @@ TEST_F(StationTest, AFailedForwardingShowsTheMessageLosesNothingAndTheNextSaveBr
         EXPECT_EQ(failed.result, kFailed);
         EXPECT_TRUE(station.log().contains(c.cause)) << station.log().toStdString();
         EXPECT_FALSE(station.log().contains(QStringLiteral("clave"))) << "a password in the log";
-        EXPECT_EQ(station.rows().size(), 2);
+        EXPECT_EQ(rowsOf(station).size(), 2);
         EXPECT_EQ(serverRowsOf(station), QString());
 
         // Mended: the next save brings the row of the failed one and the backlog, once each.
@@ -218,7 +172,7 @@ TEST_F(StationTest, AFailedForwardingShowsTheMessageLosesNothingAndTheNextSaveBr
         station.writeConcentratorLine(uriOf(login_));
         const DriverRun mended = save(station);
         EXPECT_EQ(mended.result, kForwarded) << mended.errors.toStdString();
-        EXPECT_EQ(serverRowsOf(station), linesOf(inForwardingOrder(station.rows(), 1)));
+        EXPECT_EQ(serverRowsOf(station), linesOf(inForwardingOrder(rowsOf(station), 1)));
     }
 }
 
@@ -252,7 +206,7 @@ TEST_F(StationTest, ARowTheServerRefusesIsAFailureAndArrivesLaterNeverSilentlyDr
     EXPECT_EQ(refused.result, kFailed);
     EXPECT_TRUE(station.log().contains(QStringLiteral("tbl_app_datos_llegada")))
         << station.log().toStdString();
-    EXPECT_EQ(station.rows().size(), 5);
+    EXPECT_EQ(rowsOf(station).size(), 5);
     EXPECT_EQ(arrived(), QStringLiteral("M7-2,M7-1,M7-3,M7-4"));
 
     psql(QStringLiteral("SELECT setval(pg_get_serial_sequence('tbl_app_datos', 'Llegada'), "
@@ -260,7 +214,7 @@ TEST_F(StationTest, ARowTheServerRefusesIsAFailureAndArrivesLaterNeverSilentlyDr
     const DriverRun mended = save(station);
     EXPECT_EQ(mended.result, kForwarded) << mended.errors.toStdString();
     EXPECT_EQ(arrived(), QStringLiteral("M7-2,M7-1,M7-3,M7-4,M7-6,M7-5"));
-    const QList<Response> rows = station.rows();
+    const QList<Response> rows = rowsOf(station);
     ASSERT_EQ(rows.size(), 6);
     EXPECT_EQ(serverRowsOf(station),
               linesOf({rows[1], rows[0], rows[2], rows[3], rows[5], rows[4]}));
@@ -276,7 +230,7 @@ TEST_F(StationTest, RowsSavedWhileTheServerWasDownArriveOnceWhenItIsBack) {
     server().start();
     const DriverRun back = save(station);
     EXPECT_EQ(back.result, kForwarded) << back.errors.toStdString();
-    EXPECT_EQ(serverRowsOf(station), linesOf(inForwardingOrder(station.rows(), 1)));
+    EXPECT_EQ(serverRowsOf(station), linesOf(inForwardingOrder(rowsOf(station), 1)));
     // Once more: only the new row goes in.
     EXPECT_EQ(save(station).result, kForwarded);
     EXPECT_EQ(psql(QStringLiteral("SELECT count(*), count(DISTINCT \"Huella\") FROM "
@@ -299,7 +253,7 @@ TEST_F(StationTest, RowsTheNoteSaysArrivedElsewhereOrWereLostArriveWithTheNextSa
     station.writeConcentratorLine(uriOf(login_));
     const DriverRun moved = save(station);
     EXPECT_EQ(moved.result, kForwarded) << moved.errors.toStdString();
-    EXPECT_EQ(serverRowsOf(station), linesOf(inForwardingOrder(station.rows(), 1)));
+    EXPECT_EQ(serverRowsOf(station), linesOf(inForwardingOrder(rowsOf(station), 1)));
 
     psql(QStringLiteral("DELETE FROM tbl_app_datos WHERE \"Id\" IN ('M6-2', 'M6-3')"));
     const DriverRun restored = save(station);
@@ -339,7 +293,7 @@ TEST_F(StationTest, SixtyFourStationsWithBacklogsAtOnceBringEveryRowExactlyOnce)
         arrived[line.section(QLatin1Char('-'), 0, 0)].append(line);
     for (const Station& station : stations)
         EXPECT_EQ(arrived.value(QStringLiteral("M%1").arg(station.number)).join(QLatin1Char('\n')),
-                  linesOf(inForwardingOrder(station.rows(), 1)));
+                  linesOf(inForwardingOrder(rowsOf(station), 1)));
 }
 
 // A station connects while its respondent answers (the driver's --wait stands for the answering)
@@ -409,7 +363,7 @@ TEST_F(StationTest, TheConnectionMadeWhileTheRespondentAnswersCarriesTheSaveOrIs
         psql(QStringLiteral("ALTER ROLE %1 LOGIN").arg(login_));
 
         EXPECT_EQ(run.result, kForwarded) << run.errors.toStdString();
-        const QList<Response> stored = inForwardingOrder(station.rows(), 1);
+        const QList<Response> stored = inForwardingOrder(rowsOf(station), 1);
         platform::Connection file(fileConnectionString(folder + kDatabaseFileName));
         QList<Response> inFolder;
         for (const Response& row : survey::readResponses(file))

@@ -80,7 +80,7 @@ TEST_P(DiskFullTest, SaveFailsCleanlyAndTheNextOneAfterFreeingSpaceWorks) {
 
     ASSERT_NO_FATAL_FAILURE(disk->fill());
     for (int i = 0; i < 3; ++i) {
-        const DriverRun run = Site::runDriver(station);
+        const DriverRun run = runDriver(station);
         ASSERT_TRUE(run.finished);
         // The station's own file refuses the counter or the row: an error before the forwarding.
         // The concentrator's refuses the insert: the forwarding's message.
@@ -93,7 +93,7 @@ TEST_P(DiskFullTest, SaveFailsCleanlyAndTheNextOneAfterFreeingSpaceWorks) {
     }
 
     ASSERT_NO_FATAL_FAILURE(disk->free());
-    const DriverRun after = Site::runDriver(station);
+    const DriverRun after = runDriver(station);
     EXPECT_EQ(after.result, QStringLiteral("forwarded")) << after.errors.toStdString();
     EXPECT_EQ(rowCount(site.concentratorFile()), rowCount(station.database()));
     EXPECT_EQ(rowsMissingFromConcentrator(site, station), 0);

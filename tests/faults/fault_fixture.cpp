@@ -38,14 +38,6 @@ qlonglong firstValue(const QString& file, const QString& select) {
 
 } // namespace
 
-QString Station::folder() const {
-    return home + QStringLiteral("/sondix/drive_c/VEXA_Encuesta");
-}
-
-QString Station::database() const {
-    return folder() + QLatin1Char('/') + kDatabaseFileName;
-}
-
 Site::Site(bool withConcentrator) {
     EXPECT_TRUE(root_.isValid());
     if (withConcentrator)
@@ -67,64 +59,21 @@ void Site::makeConcentrator() const {
 }
 
 Station Site::addStation(int number, int backlog) const {
-    Station station{number, root_.path() + QStringLiteral("/estacion%1").arg(number)};
-    EXPECT_TRUE(QDir().mkpath(station.folder()));
-    platform::createDatabase(station.database(), databasePassword(),
-                             schema::freshDatabaseStatements());
-    QStringList values{QStringLiteral("'M%1-' || i").arg(number)};
-    for (int c = 0; c < 113; ++c)
-        values.append(QStringLiteral("(i + %1) % 5 + 1").arg(c));
-    values << QStringLiteral("'pendiente ' || i") << QStringLiteral("''");
-    QString statements = QStringLiteral("UPDATE tbl_app_Consecutivo SET Equipo = 'M%1-', "
-                                        "Consecutivo = %2;")
-                             .arg(number)
-                             .arg(backlog + 1);
-    if (backlog > 0)
-        statements += QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
-                                     "FROM n WHERE i < %1) INSERT INTO tbl_app_datos SELECT %2 "
-                                     "FROM n;")
-                          .arg(backlog)
-                          .arg(values.join(QStringLiteral(", ")));
-    sqliteRun(station.database(), statements);
-    QFile ini(station.folder() + QLatin1Char('/') + kConcentratorFileName);
-    EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(concentratorFolder().toUtf8() + "\r\n");
+    const Station station =
+        makeStation(root_.path() + QStringLiteral("/estacion%1").arg(number), number, backlog + 1);
+    if (backlog > 0) {
+        QStringList values{QStringLiteral("'M%1-' || i").arg(number)};
+        for (int c = 0; c < schema::kAnswerColumnCount; ++c)
+            values.append(QStringLiteral("(i + %1) % 5 + 1").arg(c));
+        values << QStringLiteral("'pendiente ' || i") << QStringLiteral("''");
+        sqliteRun(station.database(),
+                  QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                 "WHERE i < %1) INSERT INTO tbl_app_datos SELECT %2 FROM n;")
+                      .arg(backlog)
+                      .arg(values.join(QStringLiteral(", "))));
+    }
+    station.writeConcentratorLine(concentratorFolder());
     return station;
-}
-
-std::unique_ptr<QProcess> Site::startDriver(const Station& station, const QStringList& arguments) {
-    auto driver = std::make_unique<QProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), station.home);
-    driver->setProcessEnvironment(environment);
-    driver->start(QStringLiteral(SONDIX_STATION_DRIVER), arguments);
-    EXPECT_TRUE(driver->waitForStarted(30000)) << driver->errorString().toStdString();
-    return driver;
-}
-
-DriverRun Site::runDriver(const Station& station, const QStringList& arguments) {
-    const std::unique_ptr<QProcess> driver = startDriver(station, arguments);
-    if (!driver->waitForFinished(300000)) {
-        driver->kill();
-        driver->waitForFinished();
-        return {};
-    }
-    return resultOf(*driver);
-}
-
-DriverRun Site::resultOf(QProcess& driver) {
-    DriverRun run;
-    run.finished = driver.exitStatus() == QProcess::NormalExit;
-    run.exitCode = driver.exitCode();
-    run.errors = QString::fromUtf8(driver.readAllStandardError());
-    for (const QByteArray& line : driver.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> words = line.trimmed().split(' ');
-        if (words.size() == 2) {
-            run.result = QString::fromUtf8(words[0]);
-            run.milliseconds = words[1].toDouble();
-        }
-    }
-    return run;
 }
 
 void expectSound(const QString& databaseFile) {

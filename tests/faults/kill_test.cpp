@@ -30,7 +30,7 @@ TEST(KillTest, KillsDuringTheSaveLoseNothingAndRepeatNothing) {
     double longest = 0;
     for (int i = 0; i < 3; ++i) {
         const DriverRun run =
-            Site::runDriver(station, {QStringLiteral("--seed"), QString::number(1000000 + i)});
+            runDriver(station, {QStringLiteral("--seed"), QString::number(1000000 + i)});
         ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
         ASSERT_EQ(run.result, QStringLiteral("forwarded"));
         longest = std::max(longest, run.milliseconds);
@@ -46,7 +46,7 @@ TEST(KillTest, KillsDuringTheSaveLoseNothingAndRepeatNothing) {
     for (int k = 0; k < kills; ++k) {
         SCOPED_TRACE(testing::Message() << "kill " << k << ", random seed " << seed);
         const std::unique_ptr<QProcess> victim =
-            Site::startDriver(station, {QStringLiteral("--seed"), QString::number(k)});
+            startDriver(station, {QStringLiteral("--seed"), QString::number(k)});
         while (!victim->canReadLine() && victim->waitForReadyRead(30000)) {
         }
         ASSERT_EQ(victim->readLine().trimmed(), QByteArray("saving"))
@@ -63,7 +63,7 @@ TEST(KillTest, KillsDuringTheSaveLoseNothingAndRepeatNothing) {
         ASSERT_NO_FATAL_FAILURE(expectCounterAboveRows(station));
 
         const DriverRun next =
-            Site::runDriver(station, {QStringLiteral("--seed"), QString::number(500000 + k)});
+            runDriver(station, {QStringLiteral("--seed"), QString::number(500000 + k)});
         ASSERT_EQ(next.exitCode, 0) << next.errors.toStdString();
         ASSERT_EQ(next.result, QStringLiteral("forwarded"));
         ASSERT_EQ(rowsMissingFromConcentrator(site, station), 0);

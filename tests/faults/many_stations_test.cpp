@@ -23,9 +23,8 @@ TEST(ManyStationsTest, SixtyFourStationsWithBacklogsForwardEveryRowOnce) {
 
     std::vector<std::unique_ptr<QProcess>> drivers;
     for (const Station& station : stations)
-        drivers.push_back(
-            Site::startDriver(station, {QStringLiteral("--wait"), QStringLiteral("--seed"),
-                                        QString::number(station.number)}));
+        drivers.push_back(startDriver(station, {QStringLiteral("--wait"), QStringLiteral("--seed"),
+                                                QString::number(station.number)}));
     for (const auto& driver : drivers) {
         while (!driver->canReadLine() && driver->waitForReadyRead(60000)) {
         }
@@ -38,7 +37,7 @@ TEST(ManyStationsTest, SixtyFourStationsWithBacklogsForwardEveryRowOnce) {
     double worst = 0;
     for (int i = 0; i < kStations; ++i) {
         ASSERT_TRUE(drivers[i]->waitForFinished(300000)) << "station " << i + 1;
-        const DriverRun run = Site::resultOf(*drivers[i]);
+        const DriverRun run = resultOf(*drivers[i]);
         EXPECT_EQ(run.exitCode, 0) << "station " << i + 1 << ": " << run.errors.toStdString();
         EXPECT_EQ(run.result, QStringLiteral("forwarded")) << "station " << i + 1;
         worst = std::max(worst, run.milliseconds);

@@ -101,18 +101,18 @@ protected:
 TEST_P(ShareTest, RowsSavedMeanwhileArriveOnceWithTheFirstSaveAfter) {
     const Station station = site_.addStation(3);
     const QStringList shortWait{QStringLiteral("--timeout"), QStringLiteral("1")};
-    ASSERT_EQ(Site::runDriver(station, shortWait).result, QStringLiteral("forwarded"));
+    ASSERT_EQ(runDriver(station, shortWait).result, QStringLiteral("forwarded"));
 
     ASSERT_NO_FATAL_FAILURE(goAway(GetParam().away));
     for (int i = 0; i < 3; ++i) {
-        const DriverRun run = Site::runDriver(station, shortWait);
+        const DriverRun run = runDriver(station, shortWait);
         EXPECT_EQ(run.exitCode, 1) << run.errors.toStdString();
         EXPECT_EQ(run.result, QStringLiteral("failed"));
     }
     ASSERT_NO_FATAL_FAILURE(comeBack(GetParam().away));
     EXPECT_EQ(rowCount(site_.concentratorFile()), 1);
 
-    const DriverRun back = Site::runDriver(station, shortWait);
+    const DriverRun back = runDriver(station, shortWait);
     EXPECT_EQ(back.result, QStringLiteral("forwarded")) << back.errors.toStdString();
     EXPECT_EQ(rowCount(station.database()), 5);
     EXPECT_EQ(rowCount(site_.concentratorFile()), 5);
