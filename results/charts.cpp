@@ -1,6 +1,8 @@
 #include "sondix/results/charts.h"
 
+#include "sondix/results/captions.h"
 #include "sondix/results/format.h"
+#include "sondix/results/hot_spots.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -35,17 +37,6 @@ void rect(PageText& page, Box box, const QString& fill, const QString& band, con
         .markup(u"\"><title>")
         .text(title)
         .markup(u"</title></rect>");
-}
-
-// The heat map's shade of a favourable share: from a pale to a deep blue-green.
-QString shade(double share) {
-    const double t = std::clamp(share, 0.0, 1.0);
-    QString colour = QStringLiteral("#");
-    for (const auto& [from, to] : {std::pair{0xf1, 0x0b}, {0xf7, 0x5d}, {0xf4, 0x5e}}) {
-        const auto channel = static_cast<int>(std::lround(from + (to - from) * t));
-        colour += QString::number(channel, 16).rightJustified(2, QLatin1Char('0'));
-    }
-    return colour;
 }
 
 } // namespace
@@ -105,19 +96,32 @@ namespace {
 struct HeatCell {
     QString fill = QStringLiteral("#ffffff");
     QString text;
-    QString textColour = QStringLiteral("#222222");
+    QString difference; // from the site, in points: a second line
+    QString textColour = QStringLiteral("#1d1d1f");
     QString state;
+    QString title;
 };
 
-HeatCell heatCell(const Cell& cell, const QString& pattern, int minGroup) {
+// A group's cell: its favourable share coloured by its difference from the site's (no colour where
+// the site's is not shown), or why it is hidden.
+HeatCell heatCell(const Cell& cell, const std::optional<Distribution>& site, const QString& pattern,
+                  int minGroup) {
     HeatCell shown;
     if (cell.figures) {
-        const double share = cell.figures->share(cell.figures->favourable());
-        shown.fill = shade(share);
-        shown.text = percentText(cell.figures->favourable(), cell.figures->base());
+        const Distribution& d = *cell.figures;
+        shown.text = percentText(d.favourable(), d.base());
         shown.state = QStringLiteral("shown");
-        if (share > 0.55)
-            shown.textColour = QStringLiteral("#ffffff");
+        shown.title = shown.text + QStringLiteral(" favorable");
+        if (site && site->base() > 0) {
+            const long long points =
+                pointsChange(d.favourable(), d.base(), site->favourable(), site->base());
+            const HotSpotBand& band = hotSpotBand(points);
+            shown.fill = band.fill;
+            shown.textColour = band.ink;
+            shown.difference = pointsText(points);
+            shown.title +=
+                QStringLiteral(", ") + shown.difference + QStringLiteral(" puntos frente al total");
+        }
     } else if (cell.suppression == Suppression::Small) {
         shown.fill = QStringLiteral("url(#") + pattern + QStringLiteral(")");
         shown.text = fewerThanText(minGroup);
@@ -130,7 +134,76 @@ HeatCell heatCell(const Cell& cell, const QString& pattern, int minGroup) {
         shown.text = QStringLiteral("—");
         shown.state = QStringLiteral("empty");
     }
+    if (shown.title.isEmpty())
+        shown.title = shown.text;
     return shown;
+}
+
+// The site's cell of a topic, the reference of its column: not coloured.
+HeatCell siteCell(const TopicFigures& topic, int minGroup) {
+    HeatCell shown;
+    shown.state = QStringLiteral("site");
+    if (topic.figures)
+        shown.text = percentText(topic.figures->favourable(), topic.figures->base());
+    else
+        shown.text =
+            topic.respondents.value_or(0) == 0 ? QStringLiteral("—") : fewerThanText(minGroup);
+    shown.title = shown.text + QStringLiteral(" favorable en total");
+    return shown;
+}
+
+constexpr int kCellWidth = 66;
+constexpr int kCellHeight = 34;
+constexpr int kHeaderHeight = 150;
+constexpr int kSiteGap = 8; // between the site's row and the groups'
+
+void cellRow(PageText& page, int labelWidth, int y, const QString& label,
+             const QList<HeatCell>& cells, bool site) {
+    for (qsizetype t = 0; t < cells.size(); ++t) {
+        const HeatCell& cell = cells[t];
+        const int x = labelWidth + kCellWidth * static_cast<int>(t);
+        const bool figure = site || cell.state == QStringLiteral("shown");
+        page.markup(u"<g class=\"cell\" data-state=\"")
+            .text(cell.state)
+            .markup(u"\"><title>")
+            .text(label + QStringLiteral(": ") + cell.title)
+            .markup(u"</title><rect x=\"")
+            .text(x)
+            .markup(u"\" y=\"")
+            .text(y)
+            .markup(u"\" width=\"")
+            .text(kCellWidth)
+            .markup(u"\" height=\"")
+            .text(kCellHeight)
+            .markup(u"\" fill=\"")
+            .text(cell.fill)
+            .markup(u"\" stroke=\"")
+            .text(site ? QStringLiteral("#1d1d1f") : QStringLiteral("#ffffff"))
+            .markup(u"\"/><text x=\"")
+            .text(x + kCellWidth / 2)
+            .markup(u"\" y=\"")
+            .text(y + (cell.difference.isEmpty() ? kCellHeight / 2 + 4 : 14))
+            .markup(u"\" text-anchor=\"middle\" fill=\"")
+            .text(cell.textColour)
+            .markup(u"\" font-size=\"")
+            .text(figure ? 12 : 10)
+            .markup(u"\" font-weight=\"")
+            .text(site ? QStringLiteral("bold") : QStringLiteral("normal"))
+            .markup(u"\">")
+            .text(cell.text)
+            .markup(u"</text>");
+        if (!cell.difference.isEmpty())
+            page.markup(u"<text x=\"")
+                .text(x + kCellWidth / 2)
+                .markup(u"\" y=\"")
+                .text(y + 28)
+                .markup(u"\" text-anchor=\"middle\" class=\"diff\" fill=\"")
+                .text(cell.textColour)
+                .markup(u"\" font-size=\"10\">")
+                .text(cell.difference)
+                .markup(u"</text>");
+        page.markup(u"</g>");
+    }
 }
 
 } // namespace
@@ -141,25 +214,33 @@ QString groupCountText(const Group& group, int minGroup) {
     return group.suppression == Suppression::Small ? fewerThanText(minGroup) : reservedText();
 }
 
-void heatMap(PageText& page, const Breakdown& breakdown, const QStringList& topics, int minGroup) {
-    constexpr int cellWidth = 66;
-    constexpr int cellHeight = 28;
-    constexpr int headerHeight = 150;
+void heatMap(PageText& page, const Report& report, const Breakdown& breakdown) {
+    const int minGroup = report.rules.minGroup;
     // Groups nobody belongs to are left out: they have nothing to show or hide.
     QList<qsizetype> rows;
     for (qsizetype g = 0; g < breakdown.groups.size(); ++g) {
         if (breakdown.groups[g].anyone())
             rows.append(g);
     }
-    // Room for the longest group label (up to 8.5 px a character at 12 px, in capitals) and, on
-    // the right, for the last slanted topic title.
-    qsizetype longest = 0;
+    // The site's row first, then the groups'.
+    QStringList labels{QStringLiteral("Total (") + countText(report.responses) +
+                       QStringLiteral(")")};
+    for (qsizetype g : rows)
+        labels.append(breakdown.groups[g].caption + QStringLiteral(" (") +
+                      groupCountText(breakdown.groups[g], minGroup) + QStringLiteral(")"));
+    const auto rowY = [](qsizetype r) {
+        return kHeaderHeight + kCellHeight * static_cast<int>(r) + (r > 0 ? kSiteGap : 0);
+    };
+    // Room for the longest name (up to 8.5 px a character at 12 px, in capitals, and eight for its
+    // count) and, on the right, for the last slanted topic title.
+    qsizetype longest = labels.front().size();
     for (qsizetype g : rows)
         longest = std::max(longest, breakdown.groups[g].caption.size() + 8);
     const int labelWidth = static_cast<int>(longest) * 17 / 2 + 12;
-    const int width = labelWidth + cellWidth * static_cast<int>(topics.size()) + 130;
-    const int height = headerHeight + cellHeight * static_cast<int>(rows.size()) + 4;
-    // Two pictures side by side in one coordinate system: the group names, kept in view while the
+    const auto topics = static_cast<int>(report.topics.size());
+    const int width = labelWidth + kCellWidth * topics + 130;
+    const int height = rowY(labels.size()) + 4;
+    // Two pictures side by side in one coordinate system: the row names, kept in view while the
     // grid scrolls in its box on a narrow screen, and the grid (its viewBox starts where the
     // names end). Each takes its share of the width, so printed, both shrink alike.
     const auto share = [&](int part) { return QString::number(100.0 * part / width, 'f', 3); };
@@ -176,18 +257,16 @@ void heatMap(PageText& page, const Breakdown& breakdown, const QStringList& topi
         .markup(u"\" style=\"--share:")
         .text(share(labelWidth))
         .markup(u"%\" font-size=\"12\">");
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        const Group& group = breakdown.groups[rows[r]];
-        const int y = headerHeight + cellHeight * static_cast<int>(r);
+    for (qsizetype r = 0; r < labels.size(); ++r) {
         page.markup(u"<text x=\"")
             .text(labelWidth - 8)
             .markup(u"\" y=\"")
-            .text(y + cellHeight / 2 + 4)
-            .markup(u"\" text-anchor=\"end\" class=\"group\">")
-            .text(group.caption)
-            .markup(u" (")
-            .text(groupCountText(group, minGroup))
-            .markup(u")</text>");
+            .text(rowY(r) + kCellHeight / 2 + 4)
+            .markup(u"\" text-anchor=\"end\" class=\"group\" font-weight=\"")
+            .text(r == 0 ? QStringLiteral("bold") : QStringLiteral("normal"))
+            .markup(u"\">")
+            .text(labels[r])
+            .markup(u"</text>");
     }
     page.markup(u"</svg><svg class=\"heat\" width=\"")
         .text(width - labelWidth)
@@ -202,53 +281,28 @@ void heatMap(PageText& page, const Breakdown& breakdown, const QStringList& topi
         .markup(u"\" style=\"--share:")
         .text(share(width - labelWidth))
         .markup(u"%\" role=\"img\" font-size=\"12\">");
-    // Hidden cells are hatched grey, so that they never read as a low share.
     const QString pattern = QStringLiteral("oculto-") + breakdown.key();
-    page.markup(u"<defs><pattern id=\"")
-        .text(pattern)
-        .markup(u"\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\" "
-                u"patternTransform=\"rotate(45)\"><rect width=\"6\" height=\"6\" "
-                u"fill=\"#e4e4e4\"/><line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"6\" stroke=\"#cfcfcf\" "
-                u"stroke-width=\"3\"/></pattern></defs>");
-    for (qsizetype t = 0; t < topics.size(); ++t) {
-        const int x = labelWidth + cellWidth * static_cast<int>(t) + cellWidth / 2;
+    hatchPattern(page, pattern);
+    for (int t = 0; t < topics; ++t) {
+        const int x = labelWidth + kCellWidth * t + kCellWidth / 2;
         page.markup(u"<text transform=\"translate(")
             .text(x)
             .markup(u" ")
-            .text(headerHeight - 8)
+            .text(kHeaderHeight - 8)
             .markup(u") rotate(-40)\" class=\"topic\">")
-            .text(topics[t])
+            .text(topicTitle(*report.topics[t].page))
             .markup(u"</text>");
     }
+    QList<HeatCell> site;
+    for (const TopicFigures& topic : report.topics)
+        site.append(siteCell(topic, minGroup));
+    cellRow(page, labelWidth, rowY(0), labels[0], site, true);
     for (qsizetype r = 0; r < rows.size(); ++r) {
-        const int y = headerHeight + cellHeight * static_cast<int>(r);
-        for (qsizetype t = 0; t < topics.size() && t < breakdown.cells.size(); ++t) {
-            const HeatCell cell = heatCell(breakdown.cells[t][rows[r]], pattern, minGroup);
-            const int x = labelWidth + cellWidth * static_cast<int>(t);
-            page.markup(u"<g class=\"cell\" data-state=\"")
-                .text(cell.state)
-                .markup(u"\"><rect x=\"")
-                .text(x)
-                .markup(u"\" y=\"")
-                .text(y)
-                .markup(u"\" width=\"")
-                .text(cellWidth)
-                .markup(u"\" height=\"")
-                .text(cellHeight)
-                .markup(u"\" fill=\"")
-                .text(cell.fill)
-                .markup(u"\" stroke=\"#ffffff\"/><text x=\"")
-                .text(x + cellWidth / 2)
-                .markup(u"\" y=\"")
-                .text(y + cellHeight / 2 + 4)
-                .markup(u"\" text-anchor=\"middle\" fill=\"")
-                .text(cell.textColour)
-                .markup(u"\" font-size=\"")
-                .text(breakdown.cells[t][rows[r]].figures ? 12 : 10)
-                .markup(u"\">")
-                .text(cell.text)
-                .markup(u"</text></g>");
-        }
+        QList<HeatCell> cells;
+        for (qsizetype t = 0; t < report.topics.size() && t < breakdown.cells.size(); ++t)
+            cells.append(
+                heatCell(breakdown.cells[t][rows[r]], report.topics[t].figures, pattern, minGroup));
+        cellRow(page, labelWidth, rowY(r + 1), labels[r + 1], cells, false);
     }
     page.markup(u"</svg></div>");
 }

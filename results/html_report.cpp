@@ -3,6 +3,7 @@
 #include "sondix/results/captions.h"
 #include "sondix/results/charts.h"
 #include "sondix/results/format.h"
+#include "sondix/results/hot_spots.h"
 #include "sondix/results/html_sections.h"
 #include "sondix/results/page_text.h"
 #include "sondix/survey/questionnaire.h"
@@ -35,6 +36,8 @@ svg.bar{display:block;width:100%;height:14px;margin:.2rem 0}
 .hidden{font-style:italic;color:var(--muted)}
 .legend span{display:inline-block;margin-right:1rem;font-size:.9rem}
 .legend i{display:inline-block;width:.9rem;height:.9rem;margin-right:.3rem;vertical-align:-.1rem}
+.legend svg.swatch{margin-right:.3rem;vertical-align:-.15rem}
+.legend.hot p{margin:.3rem 0}
 .scroll{overflow-x:auto;margin:.3rem 0 1rem}
 .heat-map{display:flex;width:max-content}
 .heat-map svg{flex:none;display:block}
@@ -330,26 +333,15 @@ void services(PageText& page, const Report& report) {
 }
 
 void breakdowns(PageText& page, const Report& report) {
-    QStringList topicTitles;
-    for (const TopicFigures& topic : report.topics)
-        topicTitles.append(topicTitle(*topic.page));
-    page.markup(u"<section id=\"grupos\"><h2>Comparación por grupos</h2><p class=\"note\">"
-                u"Porcentaje favorable de cada tema por grupo (entre paréntesis, las respuestas "
-                u"del grupo). «")
-        .text(fewerThanText(report.rules.minGroup))
-        .markup(u"»: el grupo tiene menos de ")
-        .text(report.rules.minGroup)
-        .markup(u" personas. «")
-        .text(reservedText())
-        .markup(u"»: se oculta para que ningún grupo pequeño pueda deducirse combinando "
-                u"cifras.</p>");
+    page.markup(u"<section id=\"grupos\"><h2>Comparación por grupos</h2>");
+    hotSpotLegend(page, report.rules.minGroup);
     for (const Breakdown& breakdown : report.breakdowns) {
         page.markup(u"<section class=\"breakdown\" id=\"grupo-")
             .text(breakdown.key())
             .markup(u"\"><h3>")
             .text(breakdownName(breakdown))
             .markup(u"</h3><div class=\"scroll\">");
-        heatMap(page, breakdown, topicTitles, report.rules.minGroup);
+        heatMap(page, report, breakdown);
         page.markup(u"</div></section>");
     }
     page.markup(u"</section>");

@@ -184,6 +184,11 @@ with tempfile.TemporaryDirectory() as tmp:
     page = os.path.join(tmp, "informe.html")
     run(FIXTURE, db, "150", "11")
     type_outside_text(db)
+    # LÍNEA CEDRO (plant 2) disagrees with everything: a hot spot far below the site.
+    with sqlite3.connect(db) as c:
+        c.execute("UPDATE tbl_app_datos SET " + ", ".join(
+            f"P{n} = CASE WHEN P{n} = 0 THEN 0 ELSE 1 END" for n in range(1, 59)) +
+            " WHERE Planta = 2")
     run(REPORT, "--html", page, "--min-grupo", str(MIN_GROUP), "--registro",
         os.path.join(tmp, "registro.json"), db)
     url = "file://" + page
@@ -238,8 +243,40 @@ with tempfile.TemporaryDirectory() as tmp:
         text = cell.get("text", "")
         state = cell["attrs"].get("data-state")
         expected = {"shown": "%", "small": f"menos de {MIN_GROUP}", "complement": "reservado",
-                    "empty": "—"}[state]
+                    "empty": "—", "site": "%"}[state]
         check(expected in text, f"a {state} cell reads {text!r}")
+
+    # Hot spots: the site's row first in every map, not coloured; each shown cell coloured by the
+    # band of the difference it writes; LÍNEA CEDRO's cells at the low end; the legend.
+    bands = [(-10**9, -10, "#8c510a"), (-9, -5, "#d8b365"), (-4, -2, "#f6e8c3"),
+             (-1, 1, "#f5f5f5"), (2, 4, "#c7eae5"), (5, 9, "#5ab4ac"), (10, 10**9, "#01665e")]
+    check(states.count("site") == 5 * 7, f"{states.count('site')} site cells, not 5 maps x 7")
+    rects = [e for e in dom.elements if e["tag"] == "rect" and "g.cell" in e["parents"]]
+    check(len(rects) == len(cells), f"{len(rects)} cell rectangles for {len(cells)} cells")
+    for cell, rect in zip(cells, rects):
+        state = cell["attrs"].get("data-state")
+        fill = rect["attrs"].get("fill", "").lower()
+        text = cell.get("text", "")
+        if state == "site":
+            check(fill == "#ffffff", f"a site cell is coloured {fill}")
+        elif state == "shown":
+            found = re.search(r"%\s*([+−]?\d+)\s*$", text)
+            check(found is not None, f"a shown cell writes no difference: {text!r}")
+            if found:
+                points = int(found.group(1).replace("−", "-"))
+                band = next(b[2] for b in bands if b[0] <= points <= b[1])
+                check(fill == band, f"a cell {points} points off the site is {fill}, not {band}")
+    cedro = [(c, r) for c, r in zip(cells, rects)
+             if c.get("text", "").startswith("LÍNEA CEDRO") and c["attrs"].get("data-state") == "shown"]
+    check(len(cedro) >= 5, f"LÍNEA CEDRO has {len(cedro)} shown cells")
+    for c, r in cedro:
+        check(r["attrs"].get("fill") == "#8c510a",
+              f"LÍNEA CEDRO far below the site is {r['attrs'].get('fill')}: {c.get('text')!r}")
+    legend = " ".join(e.get("text", "") for e in dom.elements if e["attrs"].get("id") == "leyenda-grupos")
+    legend = " ".join(legend.split())
+    for words in ("10 puntos o más por debajo", "10 puntos o más por encima", "«—»",
+                  f"«menos de {MIN_GROUP}»", "«reservado»"):
+        check(words in legend, f"the legend lacks {words!r}: {legend!r}")
 
     # Comments by theme: a count per theme, then each theme's comments, each text once within
     # it, a repeated one with its number; a comment under each of its themes, "Otros" last.

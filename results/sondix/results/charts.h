@@ -22,8 +22,9 @@ void shareBar(PageText& page, int part, int whole);
 // A group's respondents as a page writes them: the number, "menos de N" or "reservado".
 QString groupCountText(const Group& group, int minGroup);
 
-// Groups down, topics across: the favourable share of each shown cell, shaded; hidden cells
-// grey with their reason. `topics` names the columns.
-void heatMap(PageText& page, const Breakdown& breakdown, const QStringList& topics, int minGroup);
+// Groups down, topics across, the whole site first: each shown cell's favourable share and its
+// difference from the site's in points, coloured on the hot-spot scale; hidden cells hatched grey
+// with their reason.
+void heatMap(PageText& page, const Report& report, const Breakdown& breakdown);
 
 } // namespace sondix::results
