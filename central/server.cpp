@@ -1,7 +1,8 @@
 #include "sondix/central/server.h"
 
+#include "libpq.h"
+
 #include <QHash>
-#include <libpq-fe.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -56,7 +57,7 @@ bool rawUriMayHoldPassword(const QString& uri) {
 }
 
 struct OptionsFreer {
-    void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
+    void operator()(PQconninfoOption* options) const { libpq().PQconninfoFree(options); }
 };
 
 // Refuses a URI that libpq cannot read or that holds a password; returns its "options" (the
@@ -68,10 +69,10 @@ QByteArray checkUri(const QString& uri) {
     const bool suspect = rawUriMayHoldPassword(uri);
     char* error = nullptr;
     std::unique_ptr<PQconninfoOption, OptionsFreer> options(
-        PQconninfoParse(uri.toUtf8().constData(), &error));
+        libpq().PQconninfoParse(uri.toUtf8().constData(), &error));
     if (!options) {
         const QString libpqMessage = clean(error);
-        PQfreemem(error);
+        libpq().PQfreemem(error);
         if (suspect)
             throw ServerError(refused, kUnableToConnect, platform::DatabaseError::Kind::Other);
         throw ServerError(QStringLiteral("malformed server URI: ") + libpqMessage, kUnableToConnect,
@@ -119,11 +120,12 @@ platform::DatabaseError::Kind kindOf(const QString& sqlState) {
 
 QString serverOf(const pg_conn* connection) {
     const auto value = [](const char* text) { return QString::fromUtf8(text ? text : ""); };
-    QString host = value(PQhost(connection));
+    QString host = value(libpq().PQhost(connection));
     if (host.startsWith(QLatin1Char('/')))
         host = QStringLiteral("[") + host + QLatin1Char(']');
     return QStringLiteral("%1@%2:%3/%4")
-        .arg(value(PQuser(connection)), host, value(PQport(connection)), value(PQdb(connection)));
+        .arg(value(libpq().PQuser(connection)), host, value(libpq().PQport(connection)),
+             value(libpq().PQdb(connection)));
 }
 
 } // namespace
@@ -146,46 +148,47 @@ void checkServerUri(const QString& uri) {
 Result::Result(pg_result* result) : result_(result) {}
 
 Result::~Result() {
-    PQclear(result_);
+    libpq().PQclear(result_);
 }
 
 Result::Result(Result&& other) noexcept : result_(std::exchange(other.result_, nullptr)) {}
 
 Result& Result::operator=(Result&& other) noexcept {
     if (this != &other) {
-        PQclear(result_);
+        libpq().PQclear(result_);
         result_ = std::exchange(other.result_, nullptr);
     }
     return *this;
 }
 
 int Result::rowCount() const {
-    return PQntuples(result_);
+    return libpq().PQntuples(result_);
 }
 
 int Result::columnCount() const {
-    return PQnfields(result_);
+    return libpq().PQnfields(result_);
 }
 
 bool Result::isNull(int row, int column) const {
-    return PQgetisnull(result_, row, column) != 0;
+    return libpq().PQgetisnull(result_, row, column) != 0;
 }
 
 QString Result::text(int row, int column) const {
-    return QString::fromUtf8(PQgetvalue(result_, row, column), PQgetlength(result_, row, column));
+    return QString::fromUtf8(libpq().PQgetvalue(result_, row, column),
+                             libpq().PQgetlength(result_, row, column));
 }
 
 QString Result::commandTag() const {
-    return QString::fromUtf8(PQcmdStatus(result_));
+    return QString::fromUtf8(libpq().PQcmdStatus(result_));
 }
 
 int Result::affectedRows() const {
-    const char* count = PQcmdTuples(result_);
+    const char* count = libpq().PQcmdTuples(result_);
     return count && count[0] ? QByteArray(count).toInt() : 0;
 }
 
 void ConnectionCloser::operator()(pg_conn* connection) const {
-    PQfinish(connection);
+    libpq().PQfinish(connection);
 }
 
 // The connection request's keywords and values, as both the waiting and the non-blocking
@@ -232,7 +235,7 @@ struct Session::Request {
 
 Session::Session(const QString& uri, int timeoutSeconds) {
     const Request request(uri, timeoutSeconds);
-    adopt(PQconnectdbParams(request.keywords.data(), request.values.data(), 1));
+    adopt(libpq().PQconnectdbParams(request.keywords.data(), request.values.data(), 1));
 }
 
 Session::Session(pg_conn* connection) {
@@ -245,16 +248,16 @@ void Session::adopt(pg_conn* connection) {
         throw ServerError(QStringLiteral("out of memory"), kUnableToConnect);
     server_ = serverOf(connection_.get());
     // The server's notices ("already exists, skipping") are for people at a prompt.
-    PQsetNoticeProcessor(
+    libpq().PQsetNoticeProcessor(
         connection_.get(), [](void*, const char*) {}, nullptr);
-    if (PQstatus(connection_.get()) != CONNECTION_OK) {
+    if (libpq().PQstatus(connection_.get()) != CONNECTION_OK) {
         // libpq gives no SQLSTATE for a refused connection. A server that wants a password the
         // password file does not hold is told apart; every other refusal (a wrong password, a
         // database that does not exist, no server listening) is one the connection could not
         // get past, in the server's own words.
-        const bool password = PQconnectionNeedsPassword(connection_.get()) != 0;
-        throw ServerError(describe(clean(PQerrorMessage(connection_.get())), kUnableToConnect,
-                                   QStringLiteral("connecting"), server_),
+        const bool password = libpq().PQconnectionNeedsPassword(connection_.get()) != 0;
+        throw ServerError(describe(clean(libpq().PQerrorMessage(connection_.get())),
+                                   kUnableToConnect, QStringLiteral("connecting"), server_),
                           kUnableToConnect,
                           password ? platform::DatabaseError::Kind::WrongPassword
                                    : platform::DatabaseError::Kind::Unreachable);
@@ -265,16 +268,18 @@ Session::~Session() = default;
 
 PendingSession::PendingSession(const QString& uri, int timeoutSeconds) {
     const Session::Request request(uri, timeoutSeconds);
-    connection_.reset(PQconnectStartParams(request.keywords.data(), request.values.data(), 1));
+    connection_.reset(
+        libpq().PQconnectStartParams(request.keywords.data(), request.values.data(), 1));
     if (!connection_)
         throw ServerError(QStringLiteral("out of memory"), kUnableToConnect);
-    finished_ = PQstatus(connection_.get()) == CONNECTION_BAD;
+    finished_ = libpq().PQstatus(connection_.get()) == CONNECTION_BAD;
     // libpq keeps to connect_timeout only when it waits itself; here the deadline is ours. As
     // there, none (zero or less) waits as long as it takes.
     struct InfoFreer {
-        void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
+        void operator()(PQconninfoOption* options) const { libpq().PQconninfoFree(options); }
     };
-    const std::unique_ptr<PQconninfoOption, InfoFreer> options(PQconninfo(connection_.get()));
+    const std::unique_ptr<PQconninfoOption, InfoFreer> options(
+        libpq().PQconninfo(connection_.get()));
     for (const PQconninfoOption* option = options.get(); option && option->keyword; ++option)
         if (qstrcmp(option->keyword, "connect_timeout") == 0 && option->val) {
             const int seconds = QByteArray(option->val).toInt();
@@ -294,7 +299,7 @@ bool PendingSession::step(int waitMilliseconds) {
                 std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - Clock::now()).count();
             wait = int(std::max<long long>(0, wait < 0 ? left : std::min<long long>(wait, left)));
         }
-        pollfd socket{PQsocket(connection_.get()), short(writing_ ? POLLOUT : POLLIN), 0};
+        pollfd socket{libpq().PQsocket(connection_.get()), short(writing_ ? POLLOUT : POLLIN), 0};
         const int ready = socket.fd < 0 ? 1 : ::poll(&socket, 1, wait);
         if (ready < 0 && errno == EINTR)
             continue;
@@ -304,7 +309,7 @@ bool PendingSession::step(int waitMilliseconds) {
             return finished_;
         }
         // Ready, or the socket failed: libpq finds out which.
-        switch (PQconnectPoll(connection_.get())) {
+        switch (libpq().PQconnectPoll(connection_.get())) {
         case PGRES_POLLING_READING:
             writing_ = false;
             break;
@@ -339,23 +344,23 @@ std::unique_ptr<Session> PendingSession::take() {
 void Session::sendCommands(const QString& sql, const QString& action) {
     received_.clear();
     commandsAction_ = action;
-    if (!PQsendQuery(connection_.get(), sql.toUtf8().constData()))
+    if (!libpq().PQsendQuery(connection_.get(), sql.toUtf8().constData()))
         fail(nullptr, action);
     receivedAll_ = false;
 }
 
 bool Session::commandsDone() {
     while (!receivedAll_) {
-        if (PQisBusy(connection_.get())) {
-            pollfd input{PQsocket(connection_.get()), POLLIN, 0};
+        if (libpq().PQisBusy(connection_.get())) {
+            pollfd input{libpq().PQsocket(connection_.get()), POLLIN, 0};
             if (::poll(&input, 1, 0) == 0)
                 return false;
             // A failed read leaves its error in the results that follow.
-            (void)PQconsumeInput(connection_.get());
-            if (PQisBusy(connection_.get()))
+            (void)libpq().PQconsumeInput(connection_.get());
+            if (libpq().PQisBusy(connection_.get()))
                 continue;
         }
-        if (pg_result* raw = PQgetResult(connection_.get()))
+        if (pg_result* raw = libpq().PQgetResult(connection_.get()))
             received_.emplace_back(raw);
         else
             receivedAll_ = true;
@@ -365,7 +370,7 @@ bool Session::commandsDone() {
 
 std::vector<Result> Session::commandResults() {
     while (!receivedAll_) {
-        if (pg_result* raw = PQgetResult(connection_.get()))
+        if (pg_result* raw = libpq().PQgetResult(connection_.get()))
             received_.emplace_back(raw);
         else
             receivedAll_ = true;
@@ -373,7 +378,7 @@ std::vector<Result> Session::commandResults() {
     std::vector<Result> results = std::move(received_);
     received_.clear();
     for (const Result& result : results) {
-        const ExecStatusType status = PQresultStatus(result.get());
+        const ExecStatusType status = libpq().PQresultStatus(result.get());
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
             fail(result.get(), commandsAction_);
     }
@@ -384,16 +389,17 @@ bool Session::stillConnected() {
     // A server that ends a session sends its reason, then closes: one read may take the reason
     // and only the next one find the close, so input is read for as long as any is waiting.
     for (int reads = 0; reads < 16; ++reads) {
-        if (PQstatus(connection_.get()) != CONNECTION_OK)
+        if (libpq().PQstatus(connection_.get()) != CONNECTION_OK)
             return false;
-        pollfd input{PQsocket(connection_.get()), POLLIN, 0};
+        pollfd input{libpq().PQsocket(connection_.get()), POLLIN, 0};
         const int ready = ::poll(&input, 1, 0);
         if (ready == 0)
             return true;
-        if ((ready < 0 && errno != EINTR) || (ready > 0 && PQconsumeInput(connection_.get()) == 0))
+        if ((ready < 0 && errno != EINTR) ||
+            (ready > 0 && libpq().PQconsumeInput(connection_.get()) == 0))
             return false;
     }
-    return PQstatus(connection_.get()) == CONNECTION_OK;
+    return libpq().PQstatus(connection_.get()) == CONNECTION_OK;
 }
 
 // The values of one command in libpq's form: texts and binary bytea, each with its length.
@@ -443,7 +449,7 @@ Session::Parameters Session::bind(const QList<QVariant>& values, const QString& 
 
 Result Session::checked(pg_result* raw, const QString& action) const {
     Result result(raw);
-    const ExecStatusType status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
+    const ExecStatusType status = raw ? libpq().PQresultStatus(raw) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         fail(raw, action);
     return result;
@@ -452,45 +458,46 @@ Result Session::checked(pg_result* raw, const QString& action) const {
 Result Session::execute(const QString& sql, const QList<QVariant>& values, const QString& action) {
     const Parameters p = bind(values, action);
     const QByteArray command = sql.toUtf8();
-    return checked(PQexecParams(connection_.get(), command.constData(), int(values.size()), nullptr,
-                                p.pointers.data(), p.lengths.data(), p.formats.data(), 0),
+    return checked(libpq().PQexecParams(connection_.get(), command.constData(), int(values.size()),
+                                        nullptr, p.pointers.data(), p.lengths.data(),
+                                        p.formats.data(), 0),
                    action);
 }
 
 void Session::prepare(const QByteArray& name, const QString& sql, const QString& action) {
     const QByteArray command = sql.toUtf8();
-    checked(PQprepare(connection_.get(), name.constData(), command.constData(), 0, nullptr),
+    checked(libpq().PQprepare(connection_.get(), name.constData(), command.constData(), 0, nullptr),
             action);
 }
 
 Result Session::executePrepared(const QByteArray& name, const QList<QVariant>& values,
                                 const QString& action) {
     const Parameters p = bind(values, action);
-    return checked(PQexecPrepared(connection_.get(), name.constData(), int(values.size()),
-                                  p.pointers.data(), p.lengths.data(), p.formats.data(), 0),
+    return checked(libpq().PQexecPrepared(connection_.get(), name.constData(), int(values.size()),
+                                          p.pointers.data(), p.lengths.data(), p.formats.data(), 0),
                    action);
 }
 
 void Session::forEachRow(const QString& sql, const std::function<void(const Result& row)>& each,
                          const QString& action) {
     const QByteArray command = sql.toUtf8();
-    if (!PQsendQuery(connection_.get(), command.constData()))
+    if (!libpq().PQsendQuery(connection_.get(), command.constData()))
         fail(nullptr, action);
-    if (!PQsetSingleRowMode(connection_.get())) {
+    if (!libpq().PQsetSingleRowMode(connection_.get())) {
         // The query is on its way all the same: its results are taken, so that the connection
         // is ready for the next command, before the failure is reported.
-        while (pg_result* raw = PQgetResult(connection_.get()))
-            PQclear(raw);
+        while (pg_result* raw = libpq().PQgetResult(connection_.get()))
+            libpq().PQclear(raw);
         fail(nullptr, action);
     }
     // Every result is taken, even after a failure, so that the connection is ready again.
     std::exception_ptr failure;
-    while (pg_result* raw = PQgetResult(connection_.get())) {
+    while (pg_result* raw = libpq().PQgetResult(connection_.get())) {
         const Result result(raw);
         if (failure)
             continue;
         try {
-            switch (PQresultStatus(raw)) {
+            switch (libpq().PQresultStatus(raw)) {
             case PGRES_SINGLE_TUPLE:
                 each(result);
                 break;
@@ -501,7 +508,7 @@ void Session::forEachRow(const QString& sql, const std::function<void(const Resu
             }
         } catch (...) {
             failure = std::current_exception();
-            if (PQresultStatus(raw) == PGRES_SINGLE_TUPLE)
+            if (libpq().PQresultStatus(raw) == PGRES_SINGLE_TUPLE)
                 cancel();
         }
     }
@@ -511,24 +518,25 @@ void Session::forEachRow(const QString& sql, const std::function<void(const Resu
 
 void Session::cancel() {
     struct CancelFreer {
-        void operator()(PGcancel* cancel) const { PQfreeCancel(cancel); }
+        void operator()(PGcancel* cancel) const { libpq().PQfreeCancel(cancel); }
     };
-    const std::unique_ptr<PGcancel, CancelFreer> request(PQgetCancel(connection_.get()));
+    const std::unique_ptr<PGcancel, CancelFreer> request(libpq().PQgetCancel(connection_.get()));
     char error[256];
     // A cancel that does not reach the server only means the remaining rows are read and
     // dropped.
     if (request)
-        (void)PQcancel(request.get(), error, int(sizeof error));
+        (void)libpq().PQcancel(request.get(), error, int(sizeof error));
 }
 
 void Session::fail(const pg_result* raw, const QString& action) const {
-    const char* state = raw ? PQresultErrorField(raw, PG_DIAG_SQLSTATE) : nullptr;
-    const char* primary = raw ? PQresultErrorField(raw, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const char* state = raw ? libpq().PQresultErrorField(raw, PG_DIAG_SQLSTATE) : nullptr;
+    const char* primary = raw ? libpq().PQresultErrorField(raw, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     QString sqlState = QString::fromLatin1(state ? state : "");
     if (sqlState.isEmpty())
-        sqlState = PQstatus(connection_.get()) == CONNECTION_BAD ? kConnectionFailure
-                                                                 : QStringLiteral("XX000");
-    const QString message = primary ? clean(primary) : clean(PQerrorMessage(connection_.get()));
+        sqlState = libpq().PQstatus(connection_.get()) == CONNECTION_BAD ? kConnectionFailure
+                                                                         : QStringLiteral("XX000");
+    const QString message =
+        primary ? clean(primary) : clean(libpq().PQerrorMessage(connection_.get()));
     throw ServerError(describe(message, sqlState, action, server_), sqlState);
 }
 

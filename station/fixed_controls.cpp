@@ -99,13 +99,14 @@ void TFrmEncuesta::completeDesign() {
     if (designComplete_)
         return;
     designComplete_ = true;
-    Image88->setPixmap(stationPicture(QStringLiteral(":/art/fondo_fin.jpg")));
     createQuestionnairePages();
 }
 
 void TFrmEncuesta::createFixedControls() {
     Image1 = picture(this, "Image1", QStringLiteral(":/art/fondo.jpg"), {0, 0, 800, 600});
-    Image88 = picture(this, "Image88", QString(), {0, 0, 800, 600}); // its picture: completeDesign
+    // Never shown: it holds the end background for the thanks page, decoded only then, so that
+    // the station does not hold a second 800 x 600 picture from its title page on.
+    Image88 = picture(this, "Image88", QString(), {0, 0, 800, 600});
     Image88->hide();
     Image87 =
         picture(this, "Image87", QStringLiteral(":/art/consultora_chica.jpg"), {8, 548, 72, 48});

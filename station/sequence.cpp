@@ -4,6 +4,7 @@
 #include "sondix/station/focus_ring.h"
 #include "sondix/station/frm_encuesta.h"
 #include "sondix/station/idle_reset.h"
+#include "sondix/station/station_stage.h"
 
 #include "sondix/platform/application.h"
 
@@ -147,6 +148,7 @@ void TFrmEncuesta::closeQuestionnaire() {
     hidePage(Panel1);
     // The thanks page is placed before the background changes and shown after it.
     placePage(p20);
+    Image88->setPixmap(stationPicture(QStringLiteral(":/art/fondo_fin.jpg")));
     Image1->setPixmap(Image88->pixmap());
     Image2->hide();
     p20->show();

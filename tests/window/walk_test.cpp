@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTest>
@@ -43,10 +44,9 @@ TEST_F(WalkTest, RespondentWalksFromTitleToThanksPage) {
     EXPECT_FALSE(image87->isVisible());
     EXPECT_FALSE(image18->isVisible());
     const QImage background = pictureOf(image1);
-    const QImage endBackground = pictureOf(image88);
     ASSERT_FALSE(background.isNull());
-    ASSERT_FALSE(endBackground.isNull());
-    EXPECT_NE(background, endBackground);
+    // The end background is decoded for the thanks page only, not held from the title page on.
+    EXPECT_TRUE(pictureOf(image88).isNull());
     screenshot(window(), "p0");
 
     // Every page in order; each scale page answered in its own column so that the model's
@@ -76,6 +76,10 @@ TEST_F(WalkTest, RespondentWalksFromTitleToThanksPage) {
     EXPECT_FALSE(image2->isVisible());
     EXPECT_TRUE(image87->isVisible());
     EXPECT_TRUE(image18->isVisible());
+    const QImage endBackground = pictureOf(image88);
+    ASSERT_FALSE(endBackground.isNull());
+    EXPECT_NE(background, endBackground);
+    EXPECT_EQ(endBackground, QPixmap(QStringLiteral(":/art/fondo_fin.jpg")).toImage());
     EXPECT_EQ(pictureOf(image1), endBackground);
     EXPECT_TRUE(find("BitBtn1")->isVisible());
     screenshot(window(), "p20");
