@@ -1,6 +1,8 @@
 // Report benchmark: sondix-report on 100,000 responses made through the real encoding, beside
 // the sqlite3 tool on the same file, runs interleaved round after round.
 //   - the HTML report vs sqlite3 reading the file once (count and sum of every answer column);
+//   - the HTML report compared with a previous survey of 100,000 (--anterior) vs sqlite3 reading
+//     both files once;
 //   - the CSV export vs sqlite3 -csv dumping the same rows;
 //   - the XLSX export's peak memory (the whole process) with 100,000 rows vs 10,000 rows.
 //
@@ -66,13 +68,21 @@ Measure measure(const QStringList& command, const QString& output) {
     return {double(bench::nowNanoseconds() - t0) / 1e6, usage.ru_maxrss};
 }
 
-QString sumQuery() {
+QString sumQuery(const QString& table = QStringLiteral("tbl_app_datos")) {
     QStringList sums{QStringLiteral("count(*)")};
     for (const schema::Column& column : schema::responses().columns) {
         if (column.type == schema::ColumnType::Integer)
             sums.append(QStringLiteral("sum(%1)").arg(column.name));
     }
-    return QStringLiteral("SELECT %1 FROM tbl_app_datos").arg(sums.join(QStringLiteral(", ")));
+    return QStringLiteral("SELECT %1 FROM %2").arg(sums.join(QStringLiteral(", ")), table);
+}
+
+// The same over a second file, attached, in the same process.
+QString bothQuery(const QString& previous) {
+    QString quoted = previous;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QStringLiteral("ATTACH '%1' AS anterior; %2; %3;")
+        .arg(quoted, sumQuery(), sumQuery(QStringLiteral("anterior.tbl_app_datos")));
 }
 
 } // namespace
@@ -89,19 +99,26 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const QString big = dir.filePath(QStringLiteral("100k.mdb"));
     const QString small = dir.filePath(QStringLiteral("10k.mdb"));
+    const QString previous = dir.filePath(QStringLiteral("100k-anterior.mdb"));
     QTextStream out(stdout);
-    out << "making 10,000 and 100,000 respondents through the encoding...\n";
+    out << "making 10,000, 100,000 and a previous 100,000 respondents through the encoding...\n";
     out.flush();
     const QString sink = dir.filePath(QStringLiteral("stdout"));
     // The same generator and seed: the small set is the first 10,000 of the large one.
     measure({fixture, big, QStringLiteral("100000"), QStringLiteral("42")}, sink);
     measure({fixture, small, QStringLiteral("10000"), QStringLiteral("42")}, sink);
+    // The previous survey: the same people, other Ids, two topics answered otherwise.
+    measure({fixture, previous, QStringLiteral("100000"), QStringLiteral("42"),
+             QStringLiteral("100000"), QStringLiteral("p7-1"), QStringLiteral("p11+1")},
+            sink);
     const QString html = dir.filePath(QStringLiteral("r.html"));
     const QString ledger = dir.filePath(QStringLiteral("registro.json"));
+    const QString previousLedger = dir.filePath(QStringLiteral("registro-anterior.json"));
     const QString csv = dir.filePath(QStringLiteral("r.csv"));
     const QString sqliteCsv = dir.filePath(QStringLiteral("s.csv"));
     const QString xlsx = dir.filePath(QStringLiteral("r.xlsx"));
 
+    QList<double> bothTimes, comparedTimes;
     QList<double> sumTimes, htmlTimes, dumpTimes, csvTimes, xlsxSmallTimes, xlsxBigTimes;
     QList<double> xlsxSmallPeak, xlsxBigPeak;
     for (int r = 0; r <= rounds; ++r) { // round 0 warms the caches and is not counted
@@ -111,6 +128,12 @@ int main(int argc, char** argv) {
         const Measure page = measure(
             {report, QStringLiteral("--html"), html, QStringLiteral("--registro"), ledger, big},
             sink);
+        const Measure both = measure({QStringLiteral("sqlite3"), big, bothQuery(previous)}, sink);
+        const Measure compared =
+            measure({report, QStringLiteral("--html"), html, QStringLiteral("--registro"), ledger,
+                     QStringLiteral("--registro-anterior"), previousLedger,
+                     QStringLiteral("--anterior"), previous, big},
+                    sink);
         const Measure dump =
             measure({QStringLiteral("sqlite3"), QStringLiteral("-csv"), QStringLiteral("-header"),
                      big, QStringLiteral("SELECT * FROM tbl_app_datos")},
@@ -122,6 +145,8 @@ int main(int argc, char** argv) {
             continue;
         sumTimes.append(sum.ms);
         htmlTimes.append(page.ms);
+        bothTimes.append(both.ms);
+        comparedTimes.append(compared.ms);
         dumpTimes.append(dump.ms);
         csvTimes.append(export_.ms);
         xlsxSmallTimes.append(xlsxSmall.ms);
@@ -147,6 +172,8 @@ int main(int argc, char** argv) {
     bool ok = true;
     ok &= line("HTML report", bench::median(sumTimes), "sqlite3 count+sum",
                bench::median(htmlTimes), "ms", 3.0);
+    ok &= line("HTML report with a previous 100,000 (--anterior)", bench::median(bothTimes),
+               "sqlite3 count+sum of both", bench::median(comparedTimes), "ms", 3.0);
     ok &= line("CSV export", bench::median(dumpTimes), "sqlite3 -csv", bench::median(csvTimes),
                "ms", 2.0);
     ok &= line("XLSX peak RSS", bench::median(xlsxSmallPeak) / 1024.0, "10,000 rows",

@@ -1,5 +1,6 @@
 #include "sondix/results/figures_file.h"
 
+#include "sondix/results/change.h"
 #include "sondix/results/format.h"
 
 #include <QJsonArray>
@@ -28,7 +29,21 @@ void shown(QJsonObject& figure, const Distribution& d) {
                   static_cast<double>(meanHundredths(d.sum(), base)) / 100);
 }
 
-QJsonObject agreement(const std::optional<Distribution>& d, bool retained) {
+QJsonObject agreement(const std::optional<Distribution>& d, bool retained,
+                      const std::optional<Distribution>* earlier = nullptr);
+
+// The earlier survey's figure, where it shows one, and the change where both do.
+void addEarlier(QJsonObject& figure, const std::optional<Share>& now,
+                const std::optional<Share>& before, const QJsonObject& earlierFigure) {
+    if (!before)
+        return;
+    figure.insert(QStringLiteral("anterior"), earlierFigure);
+    if (const std::optional<Change> change = changeOf(now, before))
+        figure.insert(QStringLiteral("cambio"), change->points());
+}
+
+QJsonObject agreement(const std::optional<Distribution>& d, bool retained,
+                      const std::optional<Distribution>* earlier) {
     QJsonObject figure;
     figure.insert(QStringLiteral("n"), d ? QJsonValue(d->base()) : QJsonValue());
     figure.insert(QStringLiteral("desfavorable"), d ? QJsonValue(d->unfavourable()) : QJsonValue());
@@ -39,6 +54,20 @@ QJsonObject agreement(const std::optional<Distribution>& d, bool retained) {
         shown(figure, *d);
     if (retained && d)
         figure.insert(QStringLiteral("retenida"), true);
+    if (earlier)
+        addEarlier(figure, favourableShare(d), favourableShare(*earlier),
+                   agreement(*earlier, false));
+    return figure;
+}
+
+QJsonObject service(const std::optional<ServiceCounts>& f) {
+    QJsonObject figure{
+        {QStringLiteral("n"), f ? QJsonValue(f->base()) : QJsonValue()},
+        {QStringLiteral("adecuado"), f ? QJsonValue(f->adequate) : QJsonValue()},
+        {QStringLiteral("no_aplica"), f ? QJsonValue(f->notApplicable) : QJsonValue()}};
+    if (f && f->base() > 0)
+        figure.insert(QStringLiteral("porcentaje"),
+                      QJsonObject{{QStringLiteral("adecuado"), percentOf(f->adequate, f->base())}});
     return figure;
 }
 
@@ -89,26 +118,28 @@ QByteArray figuresFile(const Report& report) {
     if (report.anyShown) {
         QJsonObject everyone;
         bool retained = false;
-        for (const TopicFigures& topic : report.topics) {
-            everyone.insert(topic.page->name, agreement(topic.figures, topic.retained));
-            for (const QuestionFigures& question : topic.questions)
-                everyone.insert(question.question->key,
-                                agreement(question.figures, topic.retained));
+        for (qsizetype t = 0; t < report.topics.size(); ++t) {
+            const TopicFigures& topic = report.topics[t];
+            const TopicFigures* before = earlierTopic(report, t);
+            everyone.insert(topic.page->name, agreement(topic.figures, topic.retained,
+                                                        before ? &before->figures : nullptr));
+            for (qsizetype q = 0; q < topic.questions.size(); ++q) {
+                const QuestionFigures* earlier = earlierQuestion(report, t, q);
+                everyone.insert(topic.questions[q].question->key,
+                                agreement(topic.questions[q].figures, topic.retained,
+                                          earlier ? &earlier->figures : nullptr));
+            }
             retained = retained || topic.retained;
         }
-        for (const ServiceFigures& service : report.services) {
-            const auto& f = service.figures;
-            QJsonObject figure{
-                {QStringLiteral("n"), f ? QJsonValue(f->base()) : QJsonValue()},
-                {QStringLiteral("adecuado"), f ? QJsonValue(f->adequate) : QJsonValue()},
-                {QStringLiteral("no_aplica"), f ? QJsonValue(f->notApplicable) : QJsonValue()}};
-            if (f)
-                figure.insert(
-                    QStringLiteral("porcentaje"),
-                    QJsonObject{{QStringLiteral("adecuado"), percentOf(f->adequate, f->base())}});
-            if (f && report.waiting > 0)
+        for (qsizetype s = 0; s < report.services.size(); ++s) {
+            const ServiceFigures& rated = report.services[s];
+            QJsonObject figure = service(rated.figures);
+            if (rated.figures && report.waiting > 0)
                 figure.insert(QStringLiteral("retenida"), true);
-            everyone.insert(service.question->key, figure);
+            if (const ServiceFigures* before = earlierService(report, s))
+                addEarlier(figure, adequateShare(rated.figures), adequateShare(before->figures),
+                           service(before->figures));
+            everyone.insert(rated.question->key, figure);
         }
         for (const CommentList& list : report.comments) {
             QJsonObject figure{{QStringLiteral("n"), number(list.count)}};
@@ -125,7 +156,8 @@ QByteArray figuresFile(const Report& report) {
         for (const Workstation& station : report.workstations)
             groups.append(group({{QStringLiteral("Estacion"), station.name}},
                                 number(station.respondents), {}, report.waiting > 0));
-        for (const Breakdown& breakdown : report.breakdowns) {
+        for (qsizetype b = 0; b < report.breakdowns.size(); ++b) {
+            const Breakdown& breakdown = report.breakdowns[b];
             for (qsizetype g = 0; g < breakdown.groups.size(); ++g) {
                 const Group& shownGroup = breakdown.groups[g];
                 if (!shownGroup.anyone())
@@ -135,8 +167,10 @@ QByteArray figuresFile(const Report& report) {
                     const Cell& cell = breakdown.cells[t][g];
                     if (cell.suppression == Suppression::Shown && !cell.figures)
                         continue; // nobody of the group answered the topic
+                    const Cell* before = earlierCell(report, b, t, g);
                     figures.insert(report.topics[t].page->name,
-                                   agreement(cell.figures, cell.retained));
+                                   agreement(cell.figures, cell.retained,
+                                             before ? &before->figures : nullptr));
                 }
                 QJsonObject filter{{breakdown.dimension->key, shownGroup.value}};
                 if (breakdown.across)
@@ -148,10 +182,13 @@ QByteArray figuresFile(const Report& report) {
             }
         }
     }
-    const QJsonObject root{{QStringLiteral("minimo"), report.rules.minGroup},
-                           {QStringLiteral("respuestas"), report.responses},
-                           {QStringLiteral("grupos"), groups},
-                           {QStringLiteral("compromiso"), drivers(report)}};
+    QJsonObject root{{QStringLiteral("minimo"), report.rules.minGroup},
+                     {QStringLiteral("respuestas"), report.responses},
+                     {QStringLiteral("grupos"), groups},
+                     {QStringLiteral("compromiso"), drivers(report)}};
+    if (report.earlier)
+        root.insert(QStringLiteral("anterior"),
+                    QJsonObject{{QStringLiteral("respuestas"), report.earlier->responses}});
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 

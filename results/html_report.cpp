@@ -1,11 +1,13 @@
 #include "sondix/results/html_report.h"
 
 #include "sondix/results/captions.h"
+#include "sondix/results/change.h"
 #include "sondix/results/charts.h"
 #include "sondix/results/format.h"
 #include "sondix/results/hot_spots.h"
 #include "sondix/results/html_sections.h"
 #include "sondix/results/page_text.h"
+#include "sondix/results/summary.h"
 #include "sondix/survey/questionnaire.h"
 
 #include <QStringList>
@@ -51,6 +53,12 @@ li,td,p{overflow-wrap:anywhere}
 .desactualizada{color:#a33a00;font-weight:bold}
 tr.actuar td{background:#fdf0e6}b.actuar{color:#a34502;white-space:nowrap}
 h4{font-size:1rem;margin:1rem 0 .2rem}
+.cambio{font-weight:bold;white-space:nowrap}.cambio.sube{color:#137a5c}.cambio.baja{color:#b34c00}
+.cambio.igual,.antes{color:var(--muted)}.antes{white-space:nowrap}
+.columnas{display:grid;grid-template-columns:repeat(auto-fit,minmax(17rem,1fr));gap:0 2rem}
+ol.lista{list-style:none;padding-left:0;margin:.2rem 0;font-size:.92rem}ol.lista li{margin:.2rem 0}
+.indice .grande{font-size:1.9rem;margin:0}.indice p{margin:.2rem 0}
+#resumen h3{margin:.8rem 0 .2rem}
 @media (max-width:40rem){body{font-size:15px}main{padding:.6rem}}
 @page{size:A4;margin:14mm}
 @media print{body{font-size:10.5pt}main{max-width:none;padding:0}.scroll{overflow:visible}
@@ -87,8 +95,9 @@ void hiddenLine(PageText& page, int minGroup) {
 
 // A question's or a whole topic's answers as their diverging bar and their numbers, or the line
 // that says they are hidden.
+// With an earlier survey, its change since then.
 void distribution(PageText& page, const std::optional<Distribution>& figures, bool wholeTopic,
-                  int minGroup) {
+                  int minGroup, const std::optional<Distribution>* earlier) {
     if (!figures) {
         hiddenLine(page, minGroup);
         return;
@@ -96,6 +105,8 @@ void distribution(PageText& page, const std::optional<Distribution>& figures, bo
     divergingBar(page, *figures);
     page.markup(u"<p class=\"nums\">");
     figuresLine(page, *figures, wholeTopic);
+    if (earlier)
+        changeMark(page, changeOf(favourableShare(figures), favourableShare(*earlier)));
     page.markup(u"</p>");
 }
 
@@ -257,7 +268,14 @@ void topics(PageText& page, const Report& report) {
     page.markup(u"<p class=\"note\">Cada barra parte del centro: a la izquierda las respuestas "
                 u"desfavorables, a la derecha las favorables, y las neutrales repartidas a ambos "
                 u"lados. La media va de 1 a 5.</p>");
-    for (const TopicFigures& topic : report.topics) {
+    if (report.earlier)
+        page.markup(u"<p class=\"note\">Junto al porcentaje favorable, su cambio desde la "
+                    u"encuesta anterior en puntos (▲ sube, ▼ baja, = dentro de un punto) y, entre "
+                    u"paréntesis, el de entonces; solo donde ambas encuestas muestran la "
+                    u"cifra.</p>");
+    for (qsizetype t = 0; t < report.topics.size(); ++t) {
+        const TopicFigures& topic = report.topics[t];
+        const TopicFigures* before = earlierTopic(report, t);
         page.markup(u"<section class=\"topic\" id=\"tema-")
             .text(topic.page->name)
             .markup(u"\"><h3>")
@@ -265,16 +283,20 @@ void topics(PageText& page, const Report& report) {
             .markup(u"</h3><div class=\"q topic-total\">");
         if (topic.figures)
             page.markup(u"<p>Tema en conjunto</p>");
-        distribution(page, topic.figures, true, report.rules.minGroup);
+        distribution(page, topic.figures, true, report.rules.minGroup,
+                     before ? &before->figures : nullptr);
         retainedMark(page, topic.retained);
         page.markup(u"</div>");
-        for (const QuestionFigures& question : topic.questions) {
+        for (qsizetype q = 0; q < topic.questions.size(); ++q) {
+            const QuestionFigures& question = topic.questions[q];
+            const QuestionFigures* earlier = earlierQuestion(report, t, q);
             page.markup(u"<div class=\"q\" id=\"q-")
                 .text(question.question->key)
                 .markup(u"\"><p>")
                 .text(question.question->text)
                 .markup(u"</p>");
-            distribution(page, question.figures, false, report.rules.minGroup);
+            distribution(page, question.figures, false, report.rules.minGroup,
+                         earlier ? &earlier->figures : nullptr);
             page.markup(u"</div>");
         }
         page.markup(u"</section>");
@@ -304,7 +326,9 @@ void services(PageText& page, const Report& report) {
         .markup(u"» entre quienes los calificaron; «")
         .text(notApplicable)
         .markup(u"» se cuenta aparte.</p>");
-    for (const ServiceFigures& service : report.services) {
+    for (qsizetype s = 0; s < report.services.size(); ++s) {
+        const ServiceFigures& service = report.services[s];
+        const ServiceFigures* before = earlierService(report, s);
         page.markup(u"<div class=\"q\" id=\"s-")
             .text(service.question->key)
             .markup(u"\"><p>")
@@ -322,8 +346,11 @@ void services(PageText& page, const Report& report) {
                 .markup(u" · ")
                 .text(notApplicable)
                 .markup(u": ")
-                .text(countText(counts.notApplicable))
-                .markup(u"</p>");
+                .text(countText(counts.notApplicable));
+            if (before)
+                changeMark(
+                    page, changeOf(adequateShare(service.figures), adequateShare(before->figures)));
+            page.markup(u"</p>");
         } else {
             hiddenLine(page, report.rules.minGroup);
         }
@@ -434,6 +461,7 @@ QByteArray htmlReport(const Report& report, const QDateTime& generated) {
     if (report.responses == 0 && report.waiting == 0 && report.damagedRows == 0) {
         page.markup(u"<p class=\"empty\" id=\"vacio\">Todavía no hay respuestas.</p>");
     } else {
+        summary(page, report);
         participation(page, report);
         if (report.anyShown) {
             topics(page, report);

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -37,6 +38,80 @@ struct FileOutput {
     PendingFile pending;
     QFile file;
 };
+
+// One survey's responses, counted once each by the digest of the whole row, and the ledger of
+// its publications.
+struct Wave {
+    explicit Wave(bool keepComments) : tally(keepComments) {}
+    Tally tally;
+    DigestMap seen;
+    std::unique_ptr<Ledger> ledger;
+    std::unique_ptr<FileOutput> ledgerFile;
+    QByteArray newcomers; // their digests, one after another
+    int recordedFound = 0;
+    QString naming; // the options that name the survey's ledger, for messages
+
+    void openLedger(const QString& path, const Rules& rules) {
+        ledger = std::make_unique<Ledger>(path, tally.populations());
+        if (ledger->minGroup() != 0 && ledger->minGroup() != rules.minGroup)
+            throw platform::Error(
+                QStringLiteral("The publication ledger %1 was kept with --min-grupo %2: every "
+                               "report of the survey takes the same; a new survey starts a new "
+                               "ledger (%3)")
+                    .arg(QDir::toNativeSeparators(ledger->path()))
+                    .arg(ledger->minGroup())
+                    .arg(naming));
+        ledgerFile = std::make_unique<FileOutput>(ledger->path());
+    }
+
+    // Counts the response unless it was counted already; false then.
+    bool add(const survey::Response& response, const QByteArray& digest) {
+        if (!seen.insert(digest, 1))
+            return false;
+        const int wave = ledger ? ledger->waveOf(digest) : 0;
+        recordedFound += wave > 0 ? 1 : 0;
+        const int before = tally.responses();
+        tally.add(response.id, response.answers, response.comments[0], response.comments[1], wave);
+        if (ledger && wave == 0 && tally.responses() > before)
+            newcomers += digest;
+        return true;
+    }
+
+    // The audited figures, after checking that the sources hold every response the ledger
+    // records.
+    Report report(const Rules& rules, const QHash<int, int>& headcounts) const {
+        if (recordedFound < ledger->recorded())
+            throw platform::Error(
+                QStringLiteral("The publication ledger %1 records %2 published responses that "
+                               "these sources do not hold: it is another survey's, or an earlier "
+                               "report read more sources. Name every source, or start a new "
+                               "survey's ledger with %3")
+                    .arg(QDir::toNativeSeparators(ledger->path()))
+                    .arg(ledger->recorded() - recordedFound)
+                    .arg(naming));
+        Report result = tally.report(rules, headcounts, ledger->releases());
+        result.noLedger = !ledger->existed();
+        return result;
+    }
+
+    // The ledger is put in place first: a failure after it leaves a publication recorded that
+    // was not made, which only hides more.
+    void record(const Report& report) {
+        if (!ledgerFile || !report.published)
+            return;
+        const QByteArray bytes = ledger->updated(report, newcomers);
+        if (ledgerFile->file.write(bytes) != bytes.size())
+            throw platform::Error(QStringLiteral("Cannot write %1: %2")
+                                      .arg(ledger->path(), ledgerFile->file.errorString()));
+        ledgerFile->close();
+        PendingFile* const pending[] = {&ledgerFile->pending};
+        PendingFile::commitAll(pending);
+    }
+};
+
+QString ledgerPath(const QString& file, const QString& survey) {
+    return file.isEmpty() ? defaultLedgerPath(survey) : file;
+}
 
 } // namespace
 
@@ -65,44 +140,39 @@ Outcome produce(const Request& request, const QDateTime& generated) {
         xlsx = std::make_unique<XlsxWriter>(xlsxFile->path(), request.labels);
     }
 
-    // The anonymous outputs are audited against every earlier publication of the survey.
-    Tally tally(html != nullptr || figures != nullptr);
-    std::unique_ptr<Ledger> ledger;
-    std::unique_ptr<FileOutput> ledgerFile;
+    // The anonymous outputs are audited against every earlier publication of the survey; the
+    // earlier survey's figures, shown beside them, against every publication of that one.
+    Wave current(html != nullptr || figures != nullptr);
+    current.naming = QStringLiteral("--encuesta NAME or --registro FILE");
+    std::unique_ptr<Wave> earlier;
     if (html || figures) {
-        ledger = std::make_unique<Ledger>(
-            request.ledger.isEmpty() ? defaultLedgerPath(request.survey) : request.ledger,
-            tally.populations());
-        if (ledger->minGroup() != 0 && ledger->minGroup() != request.rules.minGroup)
-            throw platform::Error(
-                QStringLiteral("The publication ledger %1 was kept with --min-grupo %2: every "
-                               "report of the survey takes the same; a new survey starts a new "
-                               "ledger (--encuesta NAME or --registro FILE)")
-                    .arg(QDir::toNativeSeparators(ledger->path()))
-                    .arg(ledger->minGroup()));
-        ledgerFile = std::make_unique<FileOutput>(ledger->path());
+        const QString path = ledgerPath(request.ledger, request.survey);
+        current.openLedger(path, request.rules);
+        if (!request.earlier.isEmpty()) {
+            const QString earlierPath = ledgerPath(request.earlierLedger, request.earlierSurvey);
+            if (QFileInfo(earlierPath).absoluteFilePath() == QFileInfo(path).absoluteFilePath())
+                throw platform::Error(
+                    QStringLiteral("The earlier survey's publication ledger would be this "
+                                   "survey's own, %1: name the earlier survey's with "
+                                   "--encuesta-anterior NAME or --registro-anterior FILE")
+                        .arg(QDir::toNativeSeparators(path)));
+            earlier = std::make_unique<Wave>(false);
+            earlier->naming =
+                QStringLiteral("--encuesta-anterior NAME or --registro-anterior FILE");
+            earlier->openLedger(earlierPath, request.rules);
+        }
     }
-    QByteArray newcomers; // their digests, one after another
-    int recordedFound = 0;
 
     // One pass over the sources: each response counts once, by the digest of its whole row.
     Outcome outcome;
-    DigestMap seen;
     for (const QString& source : request.sources) {
         readSource(source, request.lockWaitSeconds, [&](const survey::Response& response) {
             ++outcome.rowsRead;
             const QByteArray digest = response.digest();
-            if (!seen.insert(digest, 1)) {
+            if (!current.add(response, digest)) {
                 ++outcome.duplicates;
                 return;
             }
-            const int wave = ledger ? ledger->waveOf(digest) : 0;
-            recordedFound += wave > 0 ? 1 : 0;
-            const int before = tally.responses();
-            tally.add(response.id, response.answers, response.comments[0], response.comments[1],
-                      wave);
-            if (ledger && wave == 0 && tally.responses() > before)
-                newcomers += digest;
             if (csv)
                 csv->add(response.id, response.answers, response.comments[0], response.comments[1]);
             if (xlsx)
@@ -110,26 +180,42 @@ Outcome produce(const Request& request, const QDateTime& generated) {
                           response.comments[1]);
         });
     }
-
-    if (ledger && recordedFound < ledger->recorded())
+    // A response belongs to one survey: one counted in both could be told apart by comparing
+    // them.
+    int shared = 0;
+    if (earlier) {
+        for (const QString& source : request.earlier) {
+            readSource(source, request.lockWaitSeconds, [&](const survey::Response& response) {
+                const QByteArray digest = response.digest();
+                if (current.seen.find(digest) != 0)
+                    ++shared;
+                else
+                    earlier->add(response, digest);
+            });
+        }
+    }
+    if (shared > 0)
         throw platform::Error(
-            QStringLiteral("The publication ledger %1 records %2 published responses that these "
-                           "sources do not hold: it is another survey's, or an earlier report "
-                           "read more sources. Name every source, or start a new survey's ledger "
-                           "with --encuesta NAME or --registro FILE")
-                .arg(QDir::toNativeSeparators(ledger->path()))
-                .arg(ledger->recorded() - recordedFound));
+            QStringLiteral("%1 responses are both in the survey's sources and in the earlier "
+                           "survey's (--anterior): a response belongs to one survey; name each "
+                           "survey's own sources")
+                .arg(shared));
+
     // The audited figures for the anonymous outputs, or only the totals for the spreadsheet's
     // summary; the raw rows and the codebook need none.
     Report report;
-    if (ledger) {
-        report = tally.report(request.rules, headcounts, ledger->releases());
-        report.noLedger = !ledger->existed();
+    std::optional<Report> earlierReport;
+    if (current.ledger) {
+        report = current.report(request.rules, headcounts);
+        if (earlier) {
+            earlierReport = earlier->report(request.rules, {});
+            report.earlier = std::make_shared<const Report>(*earlierReport);
+        }
     } else if (xlsx) {
-        report = tally.totals(request.rules);
+        report = current.tally.totals(request.rules);
     }
-    outcome.responses = ledger || xlsx ? report.responses : tally.responses();
-    outcome.damaged = tally.damaged();
+    outcome.responses = current.ledger || xlsx ? report.responses : current.tally.responses();
+    outcome.damaged = current.tally.damaged();
     // The page and the figures file from the one report.
     const auto write = [](FileOutput& output, const QByteArray& bytes) {
         if (output.file.write(bytes) != bytes.size())
@@ -152,17 +238,9 @@ Outcome produce(const Request& request, const QDateTime& generated) {
     if (xlsx)
         xlsx->finish(report);
 
-    // The ledger is put in place first: a failure after it leaves a publication recorded that
-    // was not made, which only hides more.
-    if (ledgerFile && report.published) {
-        const QByteArray bytes = ledger->updated(report, newcomers);
-        if (ledgerFile->file.write(bytes) != bytes.size())
-            throw platform::Error(QStringLiteral("Cannot write %1: %2")
-                                      .arg(ledger->path(), ledgerFile->file.errorString()));
-        ledgerFile->close();
-        PendingFile* const ledgerPending[] = {&ledgerFile->pending};
-        PendingFile::commitAll(ledgerPending);
-    }
+    current.record(report);
+    if (earlier)
+        earlier->record(*earlierReport);
 
     // Everything is written: only now does any target change, all of them or none.
     std::vector<PendingFile*> written;

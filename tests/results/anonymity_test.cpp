@@ -159,6 +159,43 @@ struct Outcome {
     int singleLost = 0;
 };
 
+// The figures of the attacked topics a report shows, each as of the release that published it
+// (or, given `upTo`, as counting everybody up to that).
+std::vector<std::vector<test::Figure>> publishedFigures(const Report& r, int upTo = 0) {
+    std::vector<std::vector<test::Figure>> perTopic;
+    for (int t : kAttacked) {
+        std::vector<test::Figure> figures;
+        const int population = 1 + t;
+        if (r.topics[t].figures)
+            figures.push_back({population,
+                               {},
+                               upTo > 0 ? upTo : lastRelease(r.releases, population, std::nullopt),
+                               r.topics[t].figures->favourable()});
+        for (qsizetype d = 0; d < r.breakdowns.size(); ++d) {
+            const Breakdown& breakdown = r.breakdowns[d];
+            for (qsizetype g = 0; g < breakdown.groups.size(); ++g) {
+                const Cell& cell = breakdown.cells[t][g];
+                if (!cell.figures)
+                    continue;
+                const Group& group = breakdown.groups[g];
+                // The reader sees a group by its codes; the audit's releases name it by the
+                // dimension of its breakdown.
+                std::vector<GroupKey> groups{{dimensionOf(*breakdown.dimension), group.value}};
+                GroupKey key{static_cast<int>(d), group.value};
+                if (breakdown.across) {
+                    groups.push_back({dimensionOf(*breakdown.across), group.acrossValue});
+                    key.value = crossedValue(group.value, group.acrossValue);
+                }
+                figures.push_back({population, groups,
+                                   upTo > 0 ? upTo : lastRelease(r.releases, population, key),
+                                   cell.figures->favourable()});
+            }
+        }
+        perTopic.push_back(figures);
+    }
+    return perTopic;
+}
+
 // Every report of the scenario made through the audit, each new respondent first counted when a
 // report publishes with them.
 Outcome withAudit(const std::vector<Member>& members, const std::vector<Encoded>& encoded,
@@ -197,37 +234,7 @@ Outcome withAudit(const std::vector<Member>& members, const std::vector<Encoded>
             }
         }
         history = r.releases;
-        std::vector<std::vector<test::Figure>> perTopic;
-        for (int t : kAttacked) {
-            std::vector<test::Figure> figures;
-            const int population = 1 + t;
-            if (r.topics[t].figures)
-                figures.push_back({population,
-                                   {},
-                                   lastRelease(r.releases, population, std::nullopt),
-                                   r.topics[t].figures->favourable()});
-            for (qsizetype d = 0; d < r.breakdowns.size(); ++d) {
-                const Breakdown& breakdown = r.breakdowns[d];
-                for (qsizetype g = 0; g < breakdown.groups.size(); ++g) {
-                    const Cell& cell = breakdown.cells[t][g];
-                    if (!cell.figures)
-                        continue;
-                    const Group& group = breakdown.groups[g];
-                    // The reader sees a group by its codes; the audit's releases name it by the
-                    // dimension of its breakdown.
-                    std::vector<GroupKey> groups{{dimensionOf(*breakdown.dimension), group.value}};
-                    GroupKey key{static_cast<int>(d), group.value};
-                    if (breakdown.across) {
-                        groups.push_back({dimensionOf(*breakdown.across), group.acrossValue});
-                        key.value = crossedValue(group.value, group.acrossValue);
-                    }
-                    figures.push_back({population, groups, lastRelease(r.releases, population, key),
-                                       cell.figures->favourable()});
-                }
-            }
-            perTopic.push_back(figures);
-        }
-        outcome.figures.push_back(perTopic);
+        outcome.figures.push_back(publishedFigures(r));
         outcome.reports.push_back(r);
     }
     return outcome;
@@ -448,6 +455,76 @@ TEST(Anonymity, AReaderWhoKnowsEveryProfileSolvesNothingThroughTheAudit) {
     // The audit hides crews before plants, shifts, classifications or departments: on these data
     // the crossed breakdown hides no group of the single ones.
     EXPECT_EQ(singleLost, 0);
+}
+
+// The comparison with an earlier survey (--anterior): its figures are one more publication of
+// that survey, audited against that survey's ledger, beside every report of both surveys. A
+// reader holding them all, and knowing who answered which survey, solves nothing. A comparison
+// that audited the earlier survey's data afresh, without its ledger, would give away the
+// earlier survey's late responses (rows collected after its last report).
+TEST(Anonymity, TheComparisonWithAnEarlierSurveyGivesNobodyAway) {
+    std::mt19937 random(20261216);
+    constexpr int kFresh = 100; // the fresh comparison counts everybody up to it
+    int freshLeaks = 0, auditedLeaks = 0;
+    for (int round = 0; round < 100; ++round) {
+        const int minGroup = std::uniform_int_distribution<int>(3, 6)(random);
+        // The earlier survey's own reports, then the comparison as its last report.
+        int earlierReports = 1, currentReports = 1;
+        const std::vector<Member> earlier = randomOrganisation(random, minGroup, earlierReports);
+        const std::vector<Member> current = randomOrganisation(random, minGroup, currentReports);
+        const std::vector<Encoded> earlierEncoded = encodeAll(earlier);
+        const std::vector<Encoded> currentEncoded = encodeAll(current);
+        const Outcome audited = withAudit(earlier, earlierEncoded, earlierReports, minGroup);
+        const Outcome now = withAudit(current, currentEncoded, currentReports, minGroup);
+
+        // The same earlier reports, but the comparison counted everybody with no history.
+        const Outcome own = withAudit(earlier, earlierEncoded, earlierReports - 1, minGroup);
+        Tally everybody(true);
+        for (const Encoded& e : earlierEncoded)
+            everybody.add(e.row.id, e.row.values(), e.row.comment, e.row.comment2);
+        const auto fresh = publishedFigures(everybody.report(Rules{minGroup, 10}), kFresh);
+        std::vector<int> freshSince = own.since;
+        for (int& since : freshSince)
+            since = since == 0 ? kFresh : since;
+
+        for (std::size_t t = 0; t < std::size(kAttacked); ++t) {
+            const auto attack = [&](const Outcome& earlierOutcome, const std::vector<int>& since,
+                                    const std::vector<std::vector<test::Figure>>* extra) {
+                std::vector<test::Person> all =
+                    people(earlier, earlierEncoded, since, kAttacked[t]);
+                std::vector<test::Person> others =
+                    people(current, currentEncoded, now.since, kAttacked[t]);
+                for (test::Person& person : others)
+                    person.survey = 1;
+                all.insert(all.end(), others.begin(), others.end());
+                std::vector<test::Figure> figures;
+                for (const auto& report : earlierOutcome.figures)
+                    figures.insert(figures.end(), report[t].begin(), report[t].end());
+                if (extra)
+                    figures.insert(figures.end(), (*extra)[t].begin(), (*extra)[t].end());
+                for (const auto& report : now.figures) {
+                    for (test::Figure figure : report[t]) {
+                        figure.survey = 1;
+                        figures.push_back(figure);
+                    }
+                }
+                const std::vector<test::Leak> leaks = test::attack(all, figures, minGroup);
+                for (const test::Leak& leak : leaks)
+                    EXPECT_EQ(leak.value, leak.truth) << "the attacker's sum is exact";
+                return leaks;
+            };
+            const auto leaks = attack(audited, audited.since, nullptr);
+            auditedLeaks += static_cast<int>(leaks.size());
+            for (const test::Leak& leak : leaks)
+                ADD_FAILURE() << "round " << round << ": " << leak.people
+                              << " people's favourable answers: " << leak.value;
+            freshLeaks += attack(own, freshSince, &fresh).empty() ? 0 : 1;
+        }
+    }
+    std::cout << "[ audit    ] comparisons: audited afresh, without the earlier survey's ledger, "
+              << freshLeaks << " leaking topics; through its ledger " << auditedLeaks << " leaks\n";
+    EXPECT_GT(freshLeaks, 10);
+    EXPECT_EQ(auditedLeaks, 0);
 }
 
 } // namespace

@@ -62,12 +62,12 @@ using Row = std::vector<Fraction>; // one coefficient per atom, then the figure'
 std::vector<Leak> attack(const std::vector<Person>& people, const std::vector<Figure>& figures,
                          int minGroup) {
     // The atoms the reader can tell apart.
-    std::map<std::tuple<std::vector<int>, unsigned, int, int>, std::size_t> index;
+    std::map<std::tuple<std::vector<int>, unsigned, int, int, int>, std::size_t> index;
     std::vector<const Person*> representative;
     std::vector<long long> size, truth;
     for (const Person& person : people) {
-        const auto key =
-            std::make_tuple(person.groups, person.topics, person.arrival, person.since);
+        const auto key = std::make_tuple(person.groups, person.topics, person.arrival, person.since,
+                                         person.survey);
         auto [it, fresh] = index.emplace(key, representative.size());
         if (fresh) {
             representative.push_back(&person);
@@ -92,7 +92,8 @@ std::vector<Leak> attack(const std::vector<Person>& people, const std::vector<Fi
                 std::all_of(figure.groups.begin(), figure.groups.end(), [&](const auto& group) {
                     return p.groups[static_cast<std::size_t>(group.dimension)] == group.value;
                 });
-            covers[a] = inPopulation && inGroup && p.since > 0 && p.since <= figure.upTo;
+            covers[a] = p.survey == figure.survey && inPopulation && inGroup && p.since > 0 &&
+                        p.since <= figure.upTo;
             any = any || covers[a];
         }
         if (any)

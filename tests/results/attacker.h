@@ -16,16 +16,18 @@ struct Person {
     int arrival = 1;         // the report before which they had answered
     int since = 1;           // figures with upTo >= since count them; 0: never counted
     long long secret = 0;    // what the figures add up (e.g. favourable answers in one topic)
+    int survey = 0;          // of several surveys held side by side: which one they answered
 };
 
-// One published figure: the sum of `secret` over the people of the population (0: everyone,
-// 1 + t: those who answered topic t) in the group counted up to `upTo`. The group is everyone in
-// all of `groups` (none: everyone; two: a crossed group, such as one plant's shift).
+// One published figure: the sum of `secret` over the people of one survey in the population (0:
+// everyone, 1 + t: those who answered topic t) in the group counted up to `upTo`. The group is
+// everyone in all of `groups` (none: everyone; two: a crossed group, such as one plant's shift).
 struct Figure {
     int population = 0;
     std::vector<results::GroupKey> groups;
     int upTo = 1;
     long long value = 0;
+    int survey = 0; // the survey whose respondents it counts
 };
 
 // A set the reader worked out: its size, the figure they computed and the true one.

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The HTML report in a real browser: Debian's chromium, headless, renders the report of a
 fixture database to its DOM, to a PNG and to a PDF. The charts and the numbers must be there,
-the figures equal to what Python's sqlite3 reads from the database, hidden cells never alone in
-their row, the page self-contained and printable on A4. Text from outside (comments, a workstation's Ids)
+the figures equal to what Python's sqlite3 reads from the database, the summary first (its
+engagement index, strongest and weakest questions worked out from the rows) and on one A4 page,
+hidden cells never alone in their row, the page self-contained and printable on A4. Text from outside (comments, a workstation's Ids)
 holding markup, quotes, an ampersand and placeholders reads exactly as typed; a damaged row is
 counted and its Id is nowhere on the page. The comments come by theme with their counts, and the
 questions that go most along with engagement with their rho and favourable share.
@@ -17,6 +18,7 @@ import sqlite3
 import subprocess
 import sys
 import tempfile
+from fractions import Fraction
 
 REPORT, FIXTURE, SHOTS = sys.argv[1], sys.argv[2], sys.argv[3]
 CHROMIUM = shutil.which("chromium")
@@ -232,6 +234,41 @@ with tempfile.TemporaryDirectory() as tmp:
                   f"{key}: the {band} bar is {rects.get(band)} wide, not {share * 100:.2f}")
         # Diverging: unfavourable ends where neutral starts, left of the axis at 100.
         check(rects["neutral"] / 2 < 100.01, f"{key}: the bars are not centred")
+
+    # The summary leads: the first section, its figures as worked out from the rows.
+    headings = [e.get("text", "").strip() for e in dom.elements if e["tag"] == "h2"]
+    check(headings[:1] == ["Resumen"], f"the first section is {headings[:1]}")
+    check("Respondieron 150 personas" in " ".join(dom.text_by_id.get("resumen-respuestas",
+                                                                       "").split()),
+          f"the summary's respondents: {dom.text_by_id.get('resumen-respuestas')!r}")
+    shares = {}
+    for number in range(1, 59):
+        answers = [v for (v,) in connection.execute(
+            f"SELECT P{number} FROM tbl_app_datos WHERE Id <> ?", (DAMAGED_ID,)) if v]
+        shares[number] = Fraction(sum(v >= 4 for v in answers), len(answers))
+    engaged = [v for key in range(1, 7) for (v,) in connection.execute(
+        f"SELECT P{key} FROM tbl_app_datos WHERE Id <> ?", (DAMAGED_ID,)) if v]
+    index = Fraction(sum(v >= 4 for v in engaged), len(engaged))
+    percent = (200 * index.numerator + index.denominator) // (2 * index.denominator)
+    engagement = " ".join(dom.text_by_id.get("resumen-compromiso", "").split())
+    check(f"{percent} %" in engagement, f"engagement index {percent} % not in {engagement!r}")
+    ranked = sorted(shares, key=lambda n: (-shares[n], n))
+
+    def numbers(list_id):
+        return [int(re.match(r"\s*(\d+)\.", t).group(1)) for t in dom.texts("li", list_id)]
+
+    check(numbers("resumen-fuertes") == ranked[:5],
+          f"strongest {numbers('resumen-fuertes')}, worked out {ranked[:5]}")
+    check(numbers("resumen-debiles") == ranked[-5:][::-1],
+          f"weakest {numbers('resumen-debiles')}, worked out {ranked[-5:][::-1]}")
+    # One A4 page: the title and the summary alone print on one.
+    alone = os.path.join(tmp, "resumen.html")
+    with open(alone, "w", encoding="utf-8") as f:
+        f.write(source.replace("</style>", "#resumen~*{display:none}</style>", 1))
+    summary_pdf = os.path.join(tmp, "resumen.pdf")
+    chromium("file://" + alone, "--no-pdf-header-footer", f"--print-to-pdf={summary_pdf}")
+    pages = re.findall(rb"/MediaBox \[0 0 ([\d.]+) ([\d.]+)\]", open(summary_pdf, "rb").read())
+    check(len(pages) == 1, f"the summary prints on {len(pages)} pages")
 
     # Heat maps: every shown cell a percentage, every hidden one says why; a row never hides
     # exactly one group, or it could be worked out from the total.

@@ -118,15 +118,28 @@ Respondent randomRespondent(std::mt19937& random) {
     return r;
 }
 
-std::vector<Row> randomRows(int n, unsigned seed) {
+std::vector<Row> randomRows(int n, unsigned seed, int firstCounter,
+                            const QHash<QString, int>& lifts) {
+    QHash<QString, int> liftOf; // by question key
+    for (const survey::Page& page : survey::Questionnaire::instance().pages()) {
+        for (const survey::Question& question : page.questions)
+            liftOf.insert(question.key, lifts.value(page.name, 0));
+    }
     std::mt19937 random(seed);
     std::vector<Row> rows;
     rows.reserve(static_cast<std::size_t>(n));
     int counters[12] = {};
+    std::fill(std::begin(counters), std::end(counters), firstCounter);
     for (int i = 0; i < n; ++i) {
         const int station = static_cast<int>(random() % 12);
         const QString id = QStringLiteral("M%1-%2").arg(station + 1).arg(++counters[station]);
-        rows.push_back(encodeRespondent(id, randomRespondent(random)));
+        Respondent respondent = randomRespondent(random);
+        if (!lifts.isEmpty())
+            respondent.agreement = [base = respondent.agreement,
+                                    &liftOf](const survey::Question& question) {
+                return std::clamp(base(question) + liftOf.value(question.key), 1, 5);
+            };
+        rows.push_back(encodeRespondent(id, respondent));
     }
     return rows;
 }

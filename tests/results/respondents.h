@@ -3,6 +3,7 @@
 // Model by their place, then the real encoding writes the row.
 #include "sondix/survey/questionnaire.h"
 
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <span>
@@ -54,7 +55,11 @@ Respondent randomRespondent(std::mt19937& random);
 // them (empty).
 void writeDatabase(const QString& file, const std::vector<Row>& rows, bool asStation = false);
 
-// n rows of random respondents, Ids spread over twelve workstations.
-std::vector<Row> randomRows(int n, unsigned seed);
+// n rows of random respondents, Ids spread over twelve workstations, each station's counter
+// starting after `firstCounter`. `lifts` maps a page name to places added to every answer of its
+// questions (clamped to the scale): with the same seed, the same people answering a later survey
+// with known changes.
+std::vector<Row> randomRows(int n, unsigned seed, int firstCounter = 0,
+                            const QHash<QString, int>& lifts = {});
 
 } // namespace sondix::test

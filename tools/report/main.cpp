@@ -51,6 +51,15 @@ int main(int argc, char** argv) {
            "name starts a new survey's ledger.",
            "NAME");
     option("registro", "Keep the publication ledger in FILE instead.", "FILE");
+    option("anterior",
+           "An earlier survey's data (a source as SOURCE is; repeat for several) to compare "
+           "with: each figure shows its change since then. The earlier figures are a new "
+           "publication of that survey, audited against its own ledger.",
+           "SOURCE");
+    option("encuesta-anterior",
+           "Name of the earlier survey (default \"encuesta\"), whose ledger --anterior uses.",
+           "NAME");
+    option("registro-anterior", "The earlier survey's publication ledger is FILE.", "FILE");
     option("csv", "Write every response as CSV to FILE (not anonymised).", "FILE");
     option("etiquetas", "Write option labels instead of codes in --csv and --xlsx.");
     option("libro", "Write the codebook as CSV to FILE.", "FILE");
@@ -72,10 +81,16 @@ int main(int argc, char** argv) {
         request.ledger = parser.value(QStringLiteral("registro"));
         if (parser.isSet(QStringLiteral("encuesta")))
             request.survey = parser.value(QStringLiteral("encuesta"));
+        request.earlier = parser.values(QStringLiteral("anterior"));
+        request.earlierLedger = parser.value(QStringLiteral("registro-anterior"));
+        if (parser.isSet(QStringLiteral("encuesta-anterior")))
+            request.earlierSurvey = parser.value(QStringLiteral("encuesta-anterior"));
         static const QRegularExpression surveyName(QStringLiteral("^[A-Za-z0-9_.-]{1,64}$"));
-        if (!surveyName.match(request.survey).hasMatch() ||
-            request.survey.startsWith(QLatin1Char('.')))
-            throw std::invalid_argument("--encuesta takes letters, digits, '.', '_' and '-'");
+        for (const QString& name : {request.survey, request.earlierSurvey}) {
+            if (!surveyName.match(name).hasMatch() || name.startsWith(QLatin1Char('.')))
+                throw std::invalid_argument(
+                    "--encuesta and --encuesta-anterior take letters, digits, '.', '_' and '-'");
+        }
         request.csv = parser.value(QStringLiteral("csv"));
         request.codebook = parser.value(QStringLiteral("libro"));
         request.xlsx = parser.value(QStringLiteral("xlsx"));
@@ -92,6 +107,12 @@ int main(int argc, char** argv) {
             request.codebook.isEmpty() && request.xlsx.isEmpty())
             throw std::invalid_argument(
                 "name at least one output: --html, --cifras, --csv, --libro or --xlsx");
+        if (!request.earlier.isEmpty() && request.html.isEmpty() && request.figures.isEmpty())
+            throw std::invalid_argument("--anterior compares the figures of --html or --cifras");
+        if (request.earlier.isEmpty() &&
+            (parser.isSet(QStringLiteral("encuesta-anterior")) || !request.earlierLedger.isEmpty()))
+            throw std::invalid_argument(
+                "--encuesta-anterior and --registro-anterior name the ledger of --anterior");
     } catch (const std::invalid_argument& e) {
         return commandLine.usageError(QString::fromUtf8(e.what()));
     }

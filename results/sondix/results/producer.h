@@ -19,6 +19,11 @@ struct Request {
     QString staffList;                           // department headcounts, optional
     QString survey = QStringLiteral("encuesta"); // names the default publication ledger
     QString ledger;                              // another ledger file, optional
+    // An earlier survey to compare with: its sources, and its publication ledger by survey name
+    // or by file. Its figures are a publication of that survey, audited under its ledger.
+    QStringList earlier;
+    QString earlierSurvey = QStringLiteral("encuesta");
+    QString earlierLedger;
     bool labels = false;
     Rules rules;
     int lockWaitSeconds = 30;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -136,6 +137,9 @@ struct Report {
     // No ledger of earlier publications was found: earlier reports, if any, are not taken into
     // account.
     bool noLedger = false;
+    // The earlier survey's figures (--anterior), audited as a publication of that survey under
+    // its own ledger, or none. Its lists align with these: the same questionnaire.
+    std::shared_ptr<const Report> earlier;
 };
 
 } // namespace sondix::results
