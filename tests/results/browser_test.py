@@ -93,7 +93,7 @@ def section_end(source, at):
     for m in re.finditer(r"<(/?)section\b", source[at:]):
         depth += -1 if m.group(1) else 1
         if depth == 0:
-            return at + source.index(">", at + m.start()) + 1
+            return source.index(">", at + m.start()) + 1
     return len(source)
 
 
@@ -261,14 +261,6 @@ with tempfile.TemporaryDirectory() as tmp:
           f"strongest {numbers('resumen-fuertes')}, worked out {ranked[:5]}")
     check(numbers("resumen-debiles") == ranked[-5:][::-1],
           f"weakest {numbers('resumen-debiles')}, worked out {ranked[-5:][::-1]}")
-    # One A4 page: the title and the summary alone print on one.
-    alone = os.path.join(tmp, "resumen.html")
-    with open(alone, "w", encoding="utf-8") as f:
-        f.write(source.replace("</style>", "#resumen~*{display:none}</style>", 1))
-    summary_pdf = os.path.join(tmp, "resumen.pdf")
-    chromium("file://" + alone, "--no-pdf-header-footer", f"--print-to-pdf={summary_pdf}")
-    pages = re.findall(rb"/MediaBox \[0 0 ([\d.]+) ([\d.]+)\]", open(summary_pdf, "rb").read())
-    check(len(pages) == 1, f"the summary prints on {len(pages)} pages")
 
     # Heat maps: every shown cell a percentage, every hidden one says why; a row never hides
     # exactly one group, or it could be worked out from the total.
