@@ -1,6 +1,7 @@
 #include "sondix/results/charts.h"
 
 #include "sondix/results/captions.h"
+#include "sondix/results/change.h"
 #include "sondix/results/format.h"
 #include "sondix/results/hot_spots.h"
 
@@ -97,6 +98,7 @@ struct HeatCell {
     QString fill = QStringLiteral("#ffffff");
     QString text;
     QString difference; // from the site, in points: a second line
+    QString change;     // since the earlier survey, where both show the share: a third line
     QString textColour = QStringLiteral("#1d1d1f");
     QString state;
     QString title;
@@ -104,8 +106,8 @@ struct HeatCell {
 
 // A group's cell: its favourable share coloured by its difference from the site's (no colour where
 // the site's is not shown), or why it is hidden.
-HeatCell heatCell(const Cell& cell, const std::optional<Distribution>& site, const QString& pattern,
-                  int minGroup) {
+HeatCell heatCell(const Cell& cell, const std::optional<Distribution>& site, const Cell* earlier,
+                  const QString& pattern, int minGroup) {
     HeatCell shown;
     if (cell.figures) {
         const Distribution& d = *cell.figures;
@@ -121,6 +123,13 @@ HeatCell heatCell(const Cell& cell, const std::optional<Distribution>& site, con
             shown.difference = pointsText(points);
             shown.title +=
                 QStringLiteral(", ") + shown.difference + QStringLiteral(" puntos frente al total");
+        }
+        if (const std::optional<Change> change =
+                changeOf(favourableShare(cell.figures),
+                         earlier ? favourableShare(earlier->figures) : std::nullopt)) {
+            shown.change = changeText(change->points());
+            shown.title += QStringLiteral(", ") + shown.change +
+                           QStringLiteral(" puntos desde la encuesta anterior");
         }
     } else if (cell.suppression == Suppression::Small) {
         shown.fill = QStringLiteral("url(#") + pattern + QStringLiteral(")");
@@ -140,7 +149,7 @@ HeatCell heatCell(const Cell& cell, const std::optional<Distribution>& site, con
 }
 
 // The site's cell of a topic, the reference of its column: not coloured.
-HeatCell siteCell(const TopicFigures& topic, int minGroup) {
+HeatCell siteCell(const TopicFigures& topic, const TopicFigures* earlier, int minGroup) {
     HeatCell shown;
     shown.state = QStringLiteral("site");
     if (topic.figures)
@@ -149,15 +158,23 @@ HeatCell siteCell(const TopicFigures& topic, int minGroup) {
         shown.text =
             topic.respondents.value_or(0) == 0 ? QStringLiteral("—") : fewerThanText(minGroup);
     shown.title = shown.text + QStringLiteral(" favorable en total");
+    if (const std::optional<Change> change =
+            changeOf(favourableShare(topic.figures),
+                     earlier ? favourableShare(earlier->figures) : std::nullopt)) {
+        shown.change = changeText(change->points());
+        shown.title += QStringLiteral(", ") + shown.change +
+                       QStringLiteral(" puntos desde la encuesta anterior");
+    }
     return shown;
 }
 
 constexpr int kCellWidth = 66;
 constexpr int kCellHeight = 34;
+constexpr int kChangeHeight = 12; // the third line of every cell, when there is an earlier survey
 constexpr int kHeaderHeight = 150;
 constexpr int kSiteGap = 8; // between the site's row and the groups'
 
-void cellRow(PageText& page, int labelWidth, int y, const QString& label,
+void cellRow(PageText& page, int labelWidth, int y, int height, const QString& label,
              const QList<HeatCell>& cells, bool site) {
     for (qsizetype t = 0; t < cells.size(); ++t) {
         const HeatCell& cell = cells[t];
@@ -174,7 +191,7 @@ void cellRow(PageText& page, int labelWidth, int y, const QString& label,
             .markup(u"\" width=\"")
             .text(kCellWidth)
             .markup(u"\" height=\"")
-            .text(kCellHeight)
+            .text(height)
             .markup(u"\" fill=\"")
             .text(cell.fill)
             .markup(u"\" stroke=\"")
@@ -202,6 +219,16 @@ void cellRow(PageText& page, int labelWidth, int y, const QString& label,
                 .markup(u"\" font-size=\"10\">")
                 .text(cell.difference)
                 .markup(u"</text>");
+        if (!cell.change.isEmpty())
+            page.markup(u"<text x=\"")
+                .text(x + kCellWidth / 2)
+                .markup(u"\" y=\"")
+                .text(y + kCellHeight + kChangeHeight - 4)
+                .markup(u"\" text-anchor=\"middle\" class=\"cambio\" fill=\"")
+                .text(cell.textColour)
+                .markup(u"\" font-size=\"10\">")
+                .text(cell.change)
+                .markup(u"</text>");
         page.markup(u"</g>");
     }
 }
@@ -214,8 +241,10 @@ QString groupCountText(const Group& group, int minGroup) {
     return group.suppression == Suppression::Small ? fewerThanText(minGroup) : reservedText();
 }
 
-void heatMap(PageText& page, const Report& report, const Breakdown& breakdown) {
+void heatMap(PageText& page, const Report& report, qsizetype index) {
+    const Breakdown& breakdown = report.breakdowns[index];
     const int minGroup = report.rules.minGroup;
+    const int cellHeight = kCellHeight + (report.earlier ? kChangeHeight : 0);
     // Groups nobody belongs to are left out: they have nothing to show or hide.
     QList<qsizetype> rows;
     for (qsizetype g = 0; g < breakdown.groups.size(); ++g) {
@@ -228,8 +257,8 @@ void heatMap(PageText& page, const Report& report, const Breakdown& breakdown) {
     for (qsizetype g : rows)
         labels.append(breakdown.groups[g].caption + QStringLiteral(" (") +
                       groupCountText(breakdown.groups[g], minGroup) + QStringLiteral(")"));
-    const auto rowY = [](qsizetype r) {
-        return kHeaderHeight + kCellHeight * static_cast<int>(r) + (r > 0 ? kSiteGap : 0);
+    const auto rowY = [&](qsizetype r) {
+        return kHeaderHeight + cellHeight * static_cast<int>(r) + (r > 0 ? kSiteGap : 0);
     };
     // Room for the longest name (up to 8.5 px a character at 12 px, in capitals, and eight for its
     // count) and, on the right, for the last slanted topic title.
@@ -261,7 +290,7 @@ void heatMap(PageText& page, const Report& report, const Breakdown& breakdown) {
         page.markup(u"<text x=\"")
             .text(labelWidth - 8)
             .markup(u"\" y=\"")
-            .text(rowY(r) + kCellHeight / 2 + 4)
+            .text(rowY(r) + cellHeight / 2 + 4)
             .markup(u"\" text-anchor=\"end\" class=\"group\" font-weight=\"")
             .text(r == 0 ? QStringLiteral("bold") : QStringLiteral("normal"))
             .markup(u"\">")
@@ -294,15 +323,15 @@ void heatMap(PageText& page, const Report& report, const Breakdown& breakdown) {
             .markup(u"</text>");
     }
     QList<HeatCell> site;
-    for (const TopicFigures& topic : report.topics)
-        site.append(siteCell(topic, minGroup));
-    cellRow(page, labelWidth, rowY(0), labels[0], site, true);
+    for (qsizetype t = 0; t < report.topics.size(); ++t)
+        site.append(siteCell(report.topics[t], earlierTopic(report, t), minGroup));
+    cellRow(page, labelWidth, rowY(0), cellHeight, labels[0], site, true);
     for (qsizetype r = 0; r < rows.size(); ++r) {
         QList<HeatCell> cells;
         for (qsizetype t = 0; t < report.topics.size() && t < breakdown.cells.size(); ++t)
-            cells.append(
-                heatCell(breakdown.cells[t][rows[r]], report.topics[t].figures, pattern, minGroup));
-        cellRow(page, labelWidth, rowY(r + 1), labels[r + 1], cells, false);
+            cells.append(heatCell(breakdown.cells[t][rows[r]], report.topics[t].figures,
+                                  earlierCell(report, index, t, rows[r]), pattern, minGroup));
+        cellRow(page, labelWidth, rowY(r + 1), cellHeight, labels[r + 1], cells, false);
     }
     page.markup(u"</svg></div>");
 }

@@ -57,10 +57,15 @@ void hatchPattern(PageText& page, const QString& id) {
                 u"stroke-width=\"3\"/></pattern></defs>");
 }
 
-void hotSpotLegend(PageText& page, int minGroup) {
+void hotSpotLegend(PageText& page, int minGroup, bool earlier) {
     page.markup(u"<div class=\"legend hot\" id=\"leyenda-grupos\"><p>La primera fila de cada "
                 u"tabla es el total. Cada celda da el porcentaje favorable del grupo y, debajo, "
-                u"su diferencia con el total en puntos; el color dice lo mismo:</p><p>");
+                u"su diferencia con el total en puntos; el color dice lo mismo.</p>");
+    if (earlier)
+        page.markup(u"<p>La tercera línea de una celda es su cambio desde la encuesta anterior "
+                    u"en puntos (▲ sube, ▼ baja, = un punto o menos), donde ambas encuestas "
+                    u"muestran la cifra.</p>");
+    page.markup(u"<p>");
     for (const HotSpotBand& band : hotSpotBands()) {
         page.markup(u"<span class=\"band\">");
         swatch(page, band.fill);

@@ -361,14 +361,15 @@ void services(PageText& page, const Report& report) {
 
 void breakdowns(PageText& page, const Report& report) {
     page.markup(u"<section id=\"grupos\"><h2>Comparación por grupos</h2>");
-    hotSpotLegend(page, report.rules.minGroup);
-    for (const Breakdown& breakdown : report.breakdowns) {
+    hotSpotLegend(page, report.rules.minGroup, report.earlier != nullptr);
+    for (qsizetype b = 0; b < report.breakdowns.size(); ++b) {
+        const Breakdown& breakdown = report.breakdowns[b];
         page.markup(u"<section class=\"breakdown\" id=\"grupo-")
             .text(breakdown.key())
             .markup(u"\"><h3>")
             .text(breakdownName(breakdown))
             .markup(u"</h3><div class=\"scroll\">");
-        heatMap(page, report, breakdown);
+        heatMap(page, report, b);
         page.markup(u"</div></section>");
     }
     page.markup(u"</section>");

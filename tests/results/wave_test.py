@@ -172,6 +172,21 @@ with tempfile.TemporaryDirectory() as tmp:
     expected = sorted(pages["p7"], key=lambda k: (-change[k], int(k[1:])))[:5]
     check([f"P{n}" for n in rises] == expected, f"rises {rises}, worked out {expected}")
 
+    # The heat maps: a cell's third line is its change, as the figures file gives it, once per
+    # shown cell of every group and, in each map's first row, the site's.
+    drawn = sorted(int(m.replace("\u2212", "-").replace("+", "")) for m in re.findall(
+        r"<text[^>]*class=\"cambio\"[^>]*>[▲▼=]\u00a0([+\u2212]?\d+)</text>", text))
+    maps = text.count('<section class="breakdown"')
+    topics = [k for k in data["grupos"][0]["cifras"] if re.fullmatch(r"p\d+", k)]
+    expected_cells = [figure["cambio"] for group in data["grupos"]
+                      if group["filtro"] and "Estacion" not in group["filtro"]
+                      for key, figure in group["cifras"].items()
+                      if key in topics and "cambio" in figure]
+    expected_cells += [everyone["cifras"][k]["cambio"] for k in topics
+                       if "cambio" in everyone["cifras"][k]] * maps
+    check(maps >= 5 and len(expected_cells) > 100 and drawn == sorted(expected_cells),
+          f"the heat maps' changes: {len(drawn)} drawn, {len(expected_cells)} in the figures")
+
     # The earlier survey's ledger holds the comparison as its first publication.
     recorded = json.load(open(earlier_ledger, encoding="utf-8"))
     check(len(recorded["publicaciones"]) == 1, "the comparison is not recorded")

@@ -24,7 +24,8 @@ QString groupCountText(const Group& group, int minGroup);
 
 // Groups down, topics across, the whole site first: each shown cell's favourable share and its
 // difference from the site's in points, coloured on the hot-spot scale; hidden cells hatched grey
-// with their reason.
-void heatMap(PageText& page, const Report& report, const Breakdown& breakdown);
+// with their reason. With an earlier survey, a third line gives each figure's change since then,
+// where both surveys show it.
+void heatMap(PageText& page, const Report& report, qsizetype breakdown);
 
 } // namespace sondix::results

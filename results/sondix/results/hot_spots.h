@@ -26,7 +26,8 @@ const HotSpotBand& hotSpotBand(long long points);
 // id, for an SVG.
 void hatchPattern(PageText& page, const QString& id);
 
-// The heat maps' legend: what the colours say, and what "—", "menos de N" and "reservado" mean.
-void hotSpotLegend(PageText& page, int minGroup);
+// The heat maps' legend: what the colours say, and what "—", "menos de N" and "reservado" mean;
+// with an earlier survey, what the cells' third line says.
+void hotSpotLegend(PageText& page, int minGroup, bool earlier);
 
 } // namespace sondix::results
