@@ -25,7 +25,7 @@ QString defaultLedgerPath(const QString& survey) {
            QStringLiteral("/sondix/registros/") + survey + QStringLiteral(".json");
 }
 
-Ledger::Ledger(const QString& path, int populations) : path_(path) {
+Ledger::Ledger(const QString& path, int populations, int dimensions) : path_(path) {
     const QString name = QDir::toNativeSeparators(path);
     auto fail = [&](const QString& why) {
         return platform::Error(QStringLiteral("The publication ledger %1 %2").arg(name, why));
@@ -74,7 +74,9 @@ Ledger::Ledger(const QString& path, int populations) : path_(path) {
                 shown.published = true;
                 for (const auto& group : population.toArray()) {
                     const QJsonArray pair = group.toArray();
-                    if (pair.size() != 2 || !pair[0].isDouble() || !pair[1].isDouble())
+                    // A group of no breakdown would have the audit read past its atoms' groups.
+                    if (pair.size() != 2 || !pair[0].isDouble() || !pair[1].isDouble() ||
+                        pair[0].toInt(-1) < 0 || pair[0].toInt(-1) >= dimensions)
                         throw corrupt();
                     shown.groups.push_back({pair[0].toInt(), pair[1].toInt()});
                 }

@@ -52,7 +52,7 @@ struct Wave {
     QString naming; // the options that name the survey's ledger, for messages
 
     void openLedger(const QString& path, const Rules& rules) {
-        ledger = std::make_unique<Ledger>(path, tally.populations());
+        ledger = std::make_unique<Ledger>(path, tally.populations(), tally.breakdowns());
         if (ledger->minGroup() != 0 && ledger->minGroup() != rules.minGroup)
             throw platform::Error(
                 QStringLiteral("The publication ledger %1 was kept with --min-grupo %2: every "

@@ -420,6 +420,27 @@ TEST_F(ReportCommand, ALedgerThatCannotBeUsedWritesNothing) {
          },
          "is locked by another report"},
         {"unreadable", [&] { QDir().mkpath(ledger); }, "cannot be read"},
+        {"naming a group of no breakdown",
+         [&] {
+             ASSERT_EQ(report({QStringLiteral("--cifras"), path(QStringLiteral("x.json")),
+                               QStringLiteral("--registro"), ledger,
+                               path(QStringLiteral("DBEncuesta.mdb"))})
+                           .exitCode,
+                       0);
+             QFile::remove(path(QStringLiteral("x.json")));
+             QJsonObject root = QJsonDocument::fromJson(contents(ledger)).object();
+             QJsonArray publications = root.value(QStringLiteral("publicaciones")).toArray();
+             QJsonObject first = publications.at(0).toObject();
+             QJsonArray populations = first.value(QStringLiteral("poblaciones")).toArray();
+             populations[0] = QJsonArray{QJsonArray{99, 1}};
+             first.insert(QStringLiteral("poblaciones"), populations);
+             publications[0] = first;
+             root.insert(QStringLiteral("publicaciones"), publications);
+             QFile f(ledger);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write(QJsonDocument(root).toJson());
+         },
+         "is damaged"},
         {"kept with another minimum",
          [&] {
              ASSERT_EQ(report({QStringLiteral("--cifras"), path(QStringLiteral("x.json")),

@@ -21,8 +21,8 @@ class Ledger {
 public:
     // Locks and reads the ledger; a missing file is an empty ledger. Throws platform::Error, naming
     // the file, when it is locked by another report, cannot be read, or is not a ledger of
-    // `populations` populations.
-    Ledger(const QString& path, int populations);
+    // `populations` populations whose groups lie in `dimensions` breakdowns.
+    Ledger(const QString& path, int populations, int dimensions);
     ~Ledger();
     Ledger(const Ledger&) = delete;
     Ledger& operator=(const Ledger&) = delete;

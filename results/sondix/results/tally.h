@@ -46,6 +46,8 @@ public:
     std::vector<Atom> atoms() const;
     // Populations: everyone, then those who answered each topic.
     int populations() const { return 1 + static_cast<int>(topics_.size()); }
+    // Breakdowns: each classification question, then each crossing of two.
+    int breakdowns() const { return static_cast<int>(dimensions_.size() + crossings_.size()); }
 
 private:
     struct Dimension {
