@@ -48,6 +48,8 @@ namespace sondix::central {
     X(PQuser)
 
 struct LibPq {
+// The argument is a name, declared and qualified, which parentheses would break.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define SONDIX_LIBPQ_MEMBER(name) decltype(&::name) name = nullptr;
     SONDIX_LIBPQ_FUNCTIONS(SONDIX_LIBPQ_MEMBER)
 #undef SONDIX_LIBPQ_MEMBER
