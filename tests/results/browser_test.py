@@ -20,6 +20,8 @@ import sys
 import tempfile
 from fractions import Fraction
 
+from checks import check, failures, finish
+
 REPORT, FIXTURE, SHOTS = sys.argv[1], sys.argv[2], sys.argv[3]
 CHROMIUM = shutil.which("chromium")
 MIN_GROUP = 8
@@ -67,7 +69,6 @@ MEASURE = """<script>(function () {
                                     comments});
   top.body.appendChild(pre);
 })();</script>"""
-failures = []
 
 
 def framed(source, width, file):
@@ -95,11 +96,6 @@ def section_end(source, at):
         if depth == 0:
             return source.index(">", at + m.start()) + 1
     return len(source)
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
 
 
 def run(*args, **kwargs):
@@ -424,7 +420,4 @@ with tempfile.TemporaryDirectory() as tmp:
     check(all(abs(float(w) - 595.3) < 1.5 and abs(float(h) - 841.9) < 1.5 for w, h in boxes),
           f"pages are not A4: {set(boxes)}")
 
-for failure in failures:
-    print("FAIL:", failure)
-print("report in the browser:", "ok" if not failures else f"{len(failures)} failures")
-sys.exit(1 if failures else 0)
+finish("report in the browser")

@@ -8,25 +8,13 @@ import csv
 import json
 import os
 import sqlite3
-import subprocess
 import sys
 import tempfile
 
+from checks import check, failures, run, finish
+
 REPORT, FIXTURE = sys.argv[1], sys.argv[2]
 MIN_GROUP = 5
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-
-
-def run(*args):
-    result = subprocess.run(args, capture_output=True, text=True)
-    if result.returncode != 0:
-        sys.exit(f"{args[0]} failed ({result.returncode}): {result.stderr}")
-    return result
 
 
 with tempfile.TemporaryDirectory() as tmp:
@@ -120,7 +108,4 @@ with tempfile.TemporaryDirectory() as tmp:
     print(f"crews: {len(crews)}, counts shown {shown_counts}, topic figures shown {shown_cells}, "
           f"hidden {hidden_cells}")
 
-for failure in failures:
-    print("FAIL:", failure)
-print("crews read back:", "ok" if not failures else f"{len(failures)} failures")
-sys.exit(1 if failures else 0)
+finish("crews read back")

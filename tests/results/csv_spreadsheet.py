@@ -6,11 +6,12 @@ import csv
 import os
 import shutil
 import sqlite3
-import subprocess
 import sys
 import tempfile
 
 import openpyxl
+
+from checks import check, failures, run
 
 REPORT, FIXTURE = sys.argv[1], sys.argv[2]
 SOFFICE = shutil.which("soffice") or sys.exit("soffice is missing: scripts/deps.sh installs "
@@ -19,19 +20,6 @@ SOFFICE = shutil.which("soffice") or sys.exit("soffice is missing: scripts/deps.
 RISKY = ["=1+1", "+1+1", "-1+1", "@SUM(1;1)", "\t=1+1", "\r=1+1", '=HYPERLINK("x";"y")',
          "=1,5"]
 SAFE = ["1+1", "bien", "'ya con apóstrofo"]
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-
-
-def run(*args, **kwargs):
-    result = subprocess.run(args, capture_output=True, text=True, **kwargs)
-    if result.returncode != 0:
-        sys.exit(f"{args[0]} failed ({result.returncode}): {result.stderr}")
-    return result
 
 
 with tempfile.TemporaryDirectory() as tmp:

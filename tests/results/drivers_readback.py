@@ -10,26 +10,15 @@ import json
 import os
 import re
 import sqlite3
-import subprocess
 import sys
 import tempfile
+
+from checks import check, failures, run, finish
 
 REPORT, FIXTURE = sys.argv[1], sys.argv[2]
 ENGAGEMENT = [f"P{i}" for i in range(1, 7)]
 OTHERS = [f"P{i}" for i in range(7, 59)]
 MINIMUM, SHOWN = 30, 10
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-
-
-def run(*args):
-    result = subprocess.run(args, capture_output=True, text=True)
-    if result.returncode != 0:
-        sys.exit(f"{args[0]} failed ({result.returncode}): {result.stderr[-2000:]}")
 
 
 def average_ranks(values):
@@ -156,7 +145,4 @@ with tempfile.TemporaryDirectory() as tmp:
             check(got is not None and all(int(d["pregunta"][1:]) > 15 for d in got),
                   f"a p9 question answered by fewer than {MINIMUM} is correlated")
 
-for failure in failures:
-    print("FAIL:", failure)
-print("correlations against Python:", "ok" if not failures else f"{len(failures)} failures")
-sys.exit(1 if failures else 0)
+finish("correlations against Python")

@@ -4,27 +4,15 @@ database read with Python's own sqlite3 module. Values, labels and the codebook 
 import csv
 import os
 import sqlite3
-import subprocess
 import sys
 import tempfile
 
 import openpyxl
 from openpyxl.utils.escape import unescape
 
+from checks import check, failures, run, finish
+
 REPORT, FIXTURE = sys.argv[1], sys.argv[2]
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-
-
-def run(*args):
-    result = subprocess.run(args, capture_output=True, text=True)
-    if result.returncode != 0:
-        sys.exit(f"{args[0]} failed ({result.returncode}): {result.stderr}")
-    return result
 
 
 with tempfile.TemporaryDirectory() as tmp:
@@ -120,7 +108,4 @@ with tempfile.TemporaryDirectory() as tmp:
             check(row[6] == favourable, f"{name}: {key} favourable {row[6]} vs {favourable} %")
             check(row[7] == mean / 100, f"{name}: {key} mean {row[7]} vs {mean / 100}")
 
-for failure in failures:
-    print("FAIL:", failure)
-print("exports read back:", "ok" if not failures else f"{len(failures)} failures")
-sys.exit(1 if failures else 0)
+finish("exports read back")

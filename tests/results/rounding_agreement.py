@@ -11,26 +11,14 @@ import os
 import re
 import shutil
 import sqlite3
-import subprocess
 import sys
 import tempfile
+
+from checks import check, failures, run
 
 REPORT, FIXTURE = sys.argv[1], sys.argv[2]
 SOFFICE = shutil.which("soffice") or sys.exit("soffice is missing: scripts/deps.sh installs "
                                               "libreoffice-calc-nogui")
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-
-
-def run(*args, **kwargs):
-    result = subprocess.run(args, capture_output=True, text=True, **kwargs)
-    if result.returncode != 0:
-        sys.exit(f"{args[0]} failed ({result.returncode}): {result.stderr}")
-    return result
 
 
 def half_away(numerator, denominator, scale):

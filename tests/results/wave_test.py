@@ -17,21 +17,10 @@ import sys
 import tempfile
 from fractions import Fraction
 
+from checks import check, failures, run, finish
+
 REPORT, FIXTURE = sys.argv[1], sys.argv[2]
 MIN_GROUP = 5
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-
-
-def run(*args, expect=0):
-    result = subprocess.run(args, capture_output=True, text=True)
-    if result.returncode != expect:
-        sys.exit(f"{args[0]} exited {result.returncode}, not {expect}: {result.stderr[-2000:]}")
-    return result
 
 
 def rounded(fraction):
@@ -218,7 +207,4 @@ with tempfile.TemporaryDirectory() as tmp:
         check(result.returncode == 1 and why in result.stderr and not os.path.exists(out),
               f"{args}: exit {result.returncode}, {result.stderr!r}")
 
-for failure in failures:
-    print("FAIL:", failure)
-print("wave comparison:", "ok" if not failures else f"{len(failures)} failures")
-sys.exit(1 if failures else 0)
+finish("wave comparison")
