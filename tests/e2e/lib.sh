@@ -86,10 +86,12 @@ track() { e2e_pids+=("$@"); }
 screen_w=1024
 screen_h=768
 
-# Our own X server on a free display; exports DISPLAY.
+# Our own X server on a free display; exports DISPLAY. Without -noreset the server resets when
+# its last client leaves and drops every client still connecting: a station started by "Salir"
+# that reaches the server just before the process that started it goes would find no display.
 start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp 3>"$e2e_work/display" \
-        2>"$e2e_work/xvfb.log" &
+    Xvfb -displayfd 3 -noreset -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp \
+        3>"$e2e_work/display" 2>"$e2e_work/xvfb.log" &
     track $!
     wait_for test -s "$e2e_work/display" || fail "Xvfb did not start: $(cat "$e2e_work/xvfb.log")"
     export DISPLAY=":$(head -n1 "$e2e_work/display")"
