@@ -87,7 +87,7 @@ void staffList(QJsonObject& entry, const Group& g) {
     if (!g.headcount)
         return;
     entry.insert(QStringLiteral("plantilla"), *g.headcount);
-    if (g.respondents && *g.headcount > 0)
+    if (g.rateShown())
         entry.insert(QStringLiteral("tasa"), percentOf(*g.respondents, *g.headcount));
     if (g.beyondHeadcount())
         entry.insert(QStringLiteral("plantilla_desactualizada"), true);

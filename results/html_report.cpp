@@ -151,7 +151,7 @@ void breakdownParticipation(PageText& page, const Breakdown& breakdown, int minG
                 page.markup(u"<td class=\"n\">—");
             // A rate only beside a count that is shown.
             page.markup(u"</td><td class=\"n\">");
-            if (group.headcount && *group.headcount > 0 && group.respondents)
+            if (group.rateShown())
                 page.text(percentText(*group.respondents, *group.headcount));
             else
                 page.markup(u"—");

@@ -79,7 +79,7 @@ struct Wave {
 
     // The audited figures, after checking that the sources hold every response the ledger
     // records.
-    Report report(const Rules& rules, const QHash<int, int>& headcounts) const {
+    Report report(const Rules& rules, const StaffList& staff) const {
         if (recordedFound < ledger->recorded())
             throw platform::Error(
                 QStringLiteral("The publication ledger %1 records %2 published responses that "
@@ -89,7 +89,7 @@ struct Wave {
                     .arg(QDir::toNativeSeparators(ledger->path()))
                     .arg(ledger->recorded() - recordedFound)
                     .arg(naming));
-        Report result = tally.report(rules, headcounts, ledger->releases());
+        Report result = tally.report(rules, staff, ledger->releases());
         result.noLedger = !ledger->existed();
         return result;
     }
@@ -117,8 +117,8 @@ QString ledgerPath(const QString& file, const QString& survey) {
 
 Outcome produce(const Request& request, const QDateTime& generated) {
     checkRules(request.rules);
-    const QHash<int, int> headcounts =
-        request.staffList.isEmpty() ? QHash<int, int>{} : readStaffList(request.staffList);
+    const StaffList staff =
+        request.staffList.isEmpty() ? StaffList{} : readStaffList(request.staffList);
 
     // Every output is opened beside its target before any source is read.
     std::unique_ptr<FileOutput> html, figures, csvFile, codebook;
@@ -206,7 +206,7 @@ Outcome produce(const Request& request, const QDateTime& generated) {
     Report report;
     std::optional<Report> earlierReport;
     if (current.ledger) {
-        report = current.report(request.rules, headcounts);
+        report = current.report(request.rules, staff);
         if (earlier) {
             earlierReport = earlier->report(request.rules, {});
             report.earlier = std::make_shared<const Report>(*earlierReport);

@@ -84,32 +84,101 @@ void itemList(PageText& page, const char16_t* id, const std::vector<Item>& items
     page.markup(u"</ol>");
 }
 
-void responseRate(PageText& page, const Report& report) {
-    // The whole site's rate, from the staff list's departments: the total is shown and the
-    // headcounts are nobody's answers. Only when the list counts every department that answered.
-    for (const Breakdown& breakdown : report.breakdowns) {
-        long long staff = 0;
-        bool complete = true;
-        for (const Group& group : breakdown.groups) {
-            if (group.headcount)
-                staff += *group.headcount;
-            else
-                complete = complete && !group.anyone();
-        }
-        if (staff == 0)
-            continue;
-        page.markup(u"<p id=\"resumen-tasa\">Tasa de respuesta: <b>");
-        if (complete)
-            page.text(shareText(Share{report.responses, staff}));
+// The staff a breakdown's groups add up to, 0 when the list counts none of them; and whether the
+// list counts every group that answered.
+std::pair<long long, bool> staffOf(const Breakdown& breakdown) {
+    long long staff = 0;
+    bool complete = true;
+    for (const Group& group : breakdown.groups) {
+        if (group.headcount)
+            staff += *group.headcount;
         else
-            page.markup(u"—");
-        page.markup(u"</b> de ").text(countText(staff)).markup(u" personas en la plantilla");
-        if (!complete)
-            page.markup(u" (la plantilla no incluye todos los departamentos que respondieron)");
-        else if (report.responses > staff)
-            page.markup(u" <span class=\"desactualizada\">(plantilla desactualizada)</span>");
-        page.markup(u".</p>");
+            complete = complete && !group.anyone();
+    }
+    return {staff, complete};
+}
+
+// "todos los departamentos": every group of a breakdown, in words.
+QString everyGroup(const Breakdown& breakdown) {
+    const QString& key = breakdown.dimension->key;
+    if (key == u"Planta")
+        return QStringLiteral("todas las plantas");
+    if (key == u"Turno")
+        return QStringLiteral("todos los turnos");
+    if (key == u"Departamento")
+        return QStringLiteral("todos los departamentos");
+    return QStringLiteral("todos los grupos");
+}
+
+void responseRate(PageText& page, const Report& report) {
+    // The whole site's rate: the total is shown and the headcounts are nobody's answers. From a
+    // breakdown whose every group that answered the list counts (every way the list counts adds
+    // up to the same staff); else said to be unknown, with the first breakdown the list counts.
+    const Breakdown* chosen = nullptr;
+    std::pair<long long, bool> staff{0, false};
+    for (const Breakdown& breakdown : report.breakdowns) {
+        const std::pair<long long, bool> counted = staffOf(breakdown);
+        if (breakdown.across || counted.first == 0 || (chosen && staff.second))
+            continue;
+        if (!chosen || counted.second) {
+            chosen = &breakdown;
+            staff = counted;
+        }
+    }
+    if (!chosen)
         return;
+    const auto [people, complete] = staff;
+    page.markup(u"<p id=\"resumen-tasa\">Tasa de respuesta: <b>");
+    if (complete)
+        page.text(shareText(Share{report.responses, people}));
+    else
+        page.markup(u"—");
+    page.markup(u"</b> de ").text(countText(people)).markup(u" personas en la plantilla");
+    if (!complete)
+        page.markup(u" (la plantilla no incluye ")
+            .text(everyGroup(*chosen))
+            .markup(u" que respondieron)");
+    else if (report.responses > people)
+        page.markup(u" <span class=\"desactualizada\">(plantilla desactualizada)</span>");
+    page.markup(u".</p>");
+}
+
+// Each plant's and each shift's rate, as their participation tables give it: only beside a
+// count that is shown, else what the count reads.
+void groupRates(PageText& page, const Report& report) {
+    for (const Breakdown& breakdown : report.breakdowns) {
+        const QString& key = breakdown.dimension->key;
+        if (breakdown.across || (key != u"Planta" && key != u"Turno") ||
+            staffOf(breakdown).first == 0)
+            continue;
+        page.markup(u"<p class=\"tasas\" id=\"resumen-tasa-")
+            .text(key)
+            .markup(u"\">Por ")
+            .text(dimensionName(*breakdown.dimension).toLower())
+            .markup(u": ");
+        bool first = true;
+        for (const Group& group : breakdown.groups) {
+            if (!group.anyone() && !group.headcount)
+                continue;
+            if (!first)
+                page.markup(u" · ");
+            page.markup(u"<span>").text(group.caption).markup(u" ");
+            first = false;
+            if (group.rateShown())
+                page.markup(u"<b>")
+                    .text(percentText(*group.respondents, *group.headcount))
+                    .markup(u"</b>");
+            else if (!group.respondents)
+                page.text(group.suppression == Suppression::Small
+                              ? fewerThanText(report.rules.minGroup)
+                              : reservedText());
+            else
+                page.markup(u"—");
+            if (group.beyondHeadcount())
+                page.markup(u" <span class=\"desactualizada\">(plantilla desactualizada)</span>");
+            page.markup(u"</span>");
+        }
+        page.markup(u".</p>");
     }
 }
 
@@ -159,6 +228,7 @@ void summary(PageText& page, const Report& report) {
         return;
     }
     responseRate(page, report);
+    groupRates(page, report);
     engagement(page, report);
 
     std::vector<Item> questions = shownQuestions(report);

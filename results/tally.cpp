@@ -23,9 +23,6 @@ constexpr qsizetype kMaxTopics = 16;
 constexpr int kWaveShift = 46;
 constexpr int kMaxWave = (1 << 17) - 1;
 
-// The classification question whose groups a staff list counts.
-const QString kDepartment = QStringLiteral("Departamento");
-
 // The classification questions crossed in a breakdown of their own: plant and shift, the crew a
 // supervisor leads.
 const std::pair<QString, QString> kCrossed[] = {
@@ -396,16 +393,16 @@ Suppression hiddenAs(long long present, int minGroup) {
 
 } // namespace
 
-Report Tally::report(const Rules& rules, const QHash<int, int>& headcounts,
+Report Tally::report(const Rules& rules, const StaffList& staff,
                      const std::vector<Release>& history) const {
-    return compute(rules, headcounts, history, true);
+    return compute(rules, staff, history, true);
 }
 
 Report Tally::totals(const Rules& rules) const {
     return compute(rules, {}, {}, false);
 }
 
-Report Tally::compute(const Rules& rules, const QHash<int, int>& headcounts,
+Report Tally::compute(const Rules& rules, const StaffList& staff,
                       const std::vector<Release>& history, bool breakdowns) const {
     checkRules(rules);
     std::vector<Atom> atomList = atoms();
@@ -549,9 +546,7 @@ Report Tally::compute(const Rules& rules, const QHash<int, int>& headcounts,
             breakdown.dimension = dimensions_[d].question;
             for (const Code& code : codesOf(*breakdown.dimension)) {
                 Group group{code.value, reportCaption(code.label), std::nullopt, Suppression::Shown,
-                            std::nullopt};
-                if (breakdown.dimension->key == kDepartment && headcounts.contains(code.value))
-                    group.headcount = headcounts.value(code.value);
+                            headcountOf(staff, breakdown.key(), code.value)};
                 breakdown.groups.append(group);
                 keys.append({static_cast<int>(d), code.value});
             }
@@ -564,7 +559,9 @@ Report Tally::compute(const Rules& rules, const QHash<int, int>& headcounts,
                     Group group{first.value,
                                 reportCaption(first.label) + QStringLiteral(" · ") +
                                     reportCaption(second.label),
-                                std::nullopt, Suppression::Shown, std::nullopt};
+                                std::nullopt, Suppression::Shown,
+                                headcountOf(staff, breakdown.key(),
+                                            crossedValue(first.value, second.value))};
                     group.acrossValue = second.value;
                     breakdown.groups.append(group);
                     keys.append({static_cast<int>(d), crossedValue(first.value, second.value)});

@@ -578,7 +578,8 @@ TEST(Anonymity, TheThreeLeaksOfTheOldReport) {
         Tally tally(true);
         for (const Encoded& e : encoded)
             tally.add(e.row.id, e.row.values(), e.row.comment, e.row.comment2);
-        const Report report = tally.report(Rules{minGroup, 1}, {{8, 1}});
+        const Report report =
+            tally.report(Rules{minGroup, 1}, StaffList{{QStringLiteral("Departamento"), {{8, 1}}}});
         const Group& ipo = report.breakdowns[3].groups[7];
         EXPECT_EQ(ipo.caption, QStringLiteral("IPO"));
         EXPECT_FALSE(ipo.respondents);

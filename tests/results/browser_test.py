@@ -187,8 +187,14 @@ with tempfile.TemporaryDirectory() as tmp:
         c.execute("UPDATE tbl_app_datos SET " + ", ".join(
             f"P{n} = CASE WHEN P{n} = 0 THEN 0 ELSE 1 END" for n in range(1, 59)) +
             " WHERE Planta = 2")
+    # A staff list of plant totals and shift totals: the summary and the tables give each plant's
+    # and shift's rate.
+    staff = os.path.join(tmp, "plantilla.csv")
+    with open(staff, "w", encoding="utf-8") as f:
+        f.write("Planta;Turno;Plantilla\n" + "".join(f"{p};;35\n" for p in range(1, 7)) +
+                "".join(f";{s};30\n" for s in (1, 2, 4, 5, 6, 7, 8)))
     run(REPORT, "--html", page, "--min-grupo", str(MIN_GROUP), "--registro",
-        os.path.join(tmp, "registro.json"), db)
+        os.path.join(tmp, "registro.json"), "--plantilla", staff, db)
     url = "file://" + page
     source = open(page, encoding="utf-8").read()
 
@@ -246,6 +252,10 @@ with tempfile.TemporaryDirectory() as tmp:
         f"SELECT P{key} FROM tbl_app_datos WHERE Id <> ?", (DAMAGED_ID,)) if v]
     index = Fraction(sum(v >= 4 for v in engaged), len(engaged))
     percent = (200 * index.numerator + index.denominator) // (2 * index.denominator)
+    for column in ("Planta", "Turno"):
+        rates = " ".join(dom.text_by_id.get(f"resumen-tasa-{column}", "").split())
+        check(rates.startswith(f"Por {column.lower()}: ") and "%" in rates,
+              f"the summary's rates per {column.lower()}: {rates!r}")
     engagement = " ".join(dom.text_by_id.get("resumen-compromiso", "").split())
     check(f"{percent} %" in engagement, f"engagement index {percent} % not in {engagement!r}")
     ranked = sorted(shares, key=lambda n: (-shares[n], n))
@@ -362,7 +372,8 @@ with tempfile.TemporaryDirectory() as tmp:
     os.makedirs(SHOTS, exist_ok=True)
     shot = os.path.join(SHOTS, "report.png")
     whole = os.path.join(tmp, "whole.png")
-    chromium(url, "--window-size=820,3400", "--hide-scrollbars", f"--screenshot={whole}")
+    # Tall enough to reach the first bar below the summary and the participation tables.
+    chromium(url, "--window-size=820,4400", "--hide-scrollbars", f"--screenshot={whole}")
     colours = run("convert", whole, "-unique-colors", "txt:-").stdout.decode().upper()
     for name, colour in (("favourable", "#1B9E77"), ("unfavourable", "#D95F02"),
                          ("neutral", "#B8B8B8")):

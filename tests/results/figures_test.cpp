@@ -345,7 +345,8 @@ TEST(Figures, DamagedValuesAreReportedWithTheirIdAndCountNowhere) {
 }
 
 TEST(Figures, StaffListGivesTheDepartmentsTheirHeadcount) {
-    const Report report = tallied(fixture()).report(Rules{}, {{11, 12}, {13, 3}});
+    const Report report = tallied(fixture()).report(
+        Rules{}, StaffList{{QStringLiteral("Departamento"), {{11, 12}, {13, 3}}}});
     const Breakdown& departments = breakdown(report, "Departamento");
     EXPECT_EQ(departments.groups[10].headcount, 12);
     EXPECT_EQ(departments.groups[12].headcount, 3);

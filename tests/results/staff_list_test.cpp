@@ -1,5 +1,5 @@
-// The staff list given with --plantilla: departments by caption or number, a header, and the
-// mistakes that must name their line.
+// The staff list given with --plantilla: departments by caption or number, a header, plants,
+// shifts and crews by the columns a header names, and the mistakes that must name their line.
 #include "respondents.h"
 #include "sondix/platform/error.h"
 #include "sondix/results/figures_file.h"
@@ -19,6 +19,13 @@
 namespace sondix::results {
 namespace {
 
+// The departments of a staff list that counts nothing else.
+QHash<int, int> departmentsOf(const QString& file) {
+    const StaffList list = readStaffList(file);
+    EXPECT_EQ(list.keys(), QList<QString>{QStringLiteral("Departamento")});
+    return list.value(QStringLiteral("Departamento"));
+}
+
 TEST(StaffList, DepartmentsByCaptionOrNumberWithAnOptionalHeader) {
     test::TempDataHome home;
     const QString file = home.path() + QStringLiteral("/plantilla.csv");
@@ -28,7 +35,7 @@ TEST(StaffList, DepartmentsByCaptionOrNumberWithAnOptionalHeader) {
                           "\"calidad\",35\r\n"
                           "1;12\n"
                           "\n");
-    EXPECT_EQ(readStaffList(file), (QHash<int, int>{{11, 120}, {12, 35}, {1, 12}}));
+    EXPECT_EQ(departmentsOf(file), (QHash<int, int>{{11, 120}, {12, 35}, {1, 12}}));
 }
 
 TEST(StaffList, CaptionsMatchWhateverTheirCaseAccentsAndSpacing) {
@@ -36,7 +43,46 @@ TEST(StaffList, CaptionsMatchWhateverTheirCaseAccentsAndSpacing) {
     const QString file = home.path() + QStringLiteral("/plantilla.csv");
     for (const char* spelling : {"Producción", "PRODUCCIÓN", "producción", " Produccion "}) {
         test::writeFile(file, QByteArray(spelling) + ",120\nRecursos  humanos;8\n");
-        EXPECT_EQ(readStaffList(file), (QHash<int, int>{{11, 120}, {2, 8}})) << spelling;
+        EXPECT_EQ(departmentsOf(file), (QHash<int, int>{{11, 120}, {2, 8}})) << spelling;
+    }
+}
+
+TEST(StaffList, PlantsAndShiftsByTheColumnsAHeaderNames) {
+    test::TempDataHome home;
+    const QString file = home.path() + QStringLiteral("/plantilla.csv");
+    const QString department = QStringLiteral("Departamento"), plant = QStringLiteral("Planta"),
+                  shift = QStringLiteral("Turno"), crew = QStringLiteral("Planta-Turno");
+    struct Case {
+        const char* text;
+        QHash<QString, QHash<int, int>> expected; // of these breakdowns; absent: none counted
+    };
+    const Case cases[] = {
+        // HR's roster summed per department x plant x shift: each breakdown, and the crews.
+        {"Departamento;Planta;Turno;Personas\n"
+         "PRODUCCION;Línea Roble;primero;10\n"
+         "producción;LINEA ROBLE;A;5\n"
+         "CALIDAD;linea cedro;1;4\n"
+         "12;6;8;2\n",
+         {{department, {{11, 15}, {12, 6}}},
+          {plant, {{1, 15}, {2, 4}, {6, 2}}},
+          {shift, {{1, 14}, {4, 5}, {8, 2}}},
+          {crew, {{101, 10}, {104, 5}, {201, 4}, {608, 2}}}}},
+        // Separate totals, a blank cell naming no group; columns in any order. No crew.
+        {"turno,PLANTA,departamento,plantilla\n"
+         ";Oficinas;;9\n"
+         "\"D\";;;6\n"
+         "Segundo;;;3\n"
+         ";;Calidad;9\n",
+         {{department, {{12, 9}}}, {plant, {{6, 9}}}, {shift, {{7, 6}, {2, 3}}}}},
+        // Two columns of plants, or of shifts.
+        {"Planta,Plantilla\nOficinas,30\nlinea sauce,0\n", {{plant, {{6, 30}, {5, 0}}}}},
+        {"TURNO;N\n  b ; 7\n", {{shift, {{5, 7}}}}},
+    };
+    for (const Case& c : cases) {
+        test::writeFile(file, c.text);
+        const StaffList list = readStaffList(file);
+        for (const QString& key : {department, plant, shift, crew})
+            EXPECT_EQ(list.value(key), c.expected.value(key)) << c.text << key.toStdString();
     }
 }
 
@@ -57,6 +103,30 @@ TEST(StaffList, MistakesNameTheFileAndLine) {
         {"18,4\n", "line 1: no department \"18\""},
         {"\"<script>&\"\"%1\"\"%2\",4\n", "line 1: no department \"<script>&\"%1\"%2\""},
         {"CALIDAD,-1\n", "line 1: a negative headcount"},
+        {"\"CALIDAD,4\n", "line 1: a quote is not closed"},
+        {"PRODUCCION,OFICINAS,A,4\n",
+         "line 1: expected a department and a headcount: name the columns in a first line"},
+        {"Departamento,Planta,Turno,Plantilla\nPRODUCCION,LINEA NOGAL,A,4\n",
+         "line 2: no plant \"LINEA NOGAL\""},
+        // The shift nobody can pick.
+        {"Planta,Turno,Plantilla\nOFICINAS,TERCERO,4\n", "line 2: no shift \"TERCERO\""},
+        {"Departamento,Planta,Turno,Plantilla\nPRODUCCION,OFICINAS,4\n",
+         "line 2: expected a department, a plant, a shift and a headcount"},
+        {"Departamento,Sección,Plantilla\n",
+         "line 1: column \"Sección\" is none of Departamento, Planta and Turno"},
+        {"Planta,planta,Plantilla\n", "line 1: column \"planta\" named twice"},
+        {"Planta,Turno,Plantilla\n,,4\n", "line 2: names no plant or shift"},
+        {"Planta,Turno,Plantilla\nOFICINAS,A,4\n6,4,5\n",
+         "line 3: plant \"6\" and shift \"4\" given twice (line 2)"},
+        // A department's people on a line of its own and again on its plant's.
+        {"Departamento,Planta,Plantilla\nCALIDAD,OFICINAS,4\nCALIDAD,,4\n",
+         "line 3: counts each department on a line naming department, but line 2 names "
+         "department and plant: their people would be counted twice"},
+        // Plant totals and shift totals that count a different staff.
+        {"Planta,Turno,Plantilla\nOFICINAS,,10\n,A,9\n",
+         "the lines naming plant add up to 10 people, those naming shift to 9"},
+        {"Planta,Plantilla\nOFICINAS,2147483647\nLINEA PINO,1\n",
+         "line 3: the headcounts add up to more than 2147483647"},
     };
     for (const Case& c : cases) {
         test::writeFile(file, c.text);
@@ -92,7 +162,9 @@ TEST(StaffList, MoreRespondentsThanTheListCountsMarkItOutOfDate) {
             tally.add(row.id, row.values(), row.comment, row.comment2);
         }
     }
-    const Report report = tally.report(Rules{}, {{11, 10}, {12, 0}, {1, 20}, {8, 1}, {6, 1}});
+    const Report report = tally.report(
+        Rules{},
+        StaffList{{QStringLiteral("Departamento"), {{11, 10}, {12, 0}, {1, 20}, {8, 1}, {6, 1}}}});
     const QString page =
         QString::fromUtf8(htmlReport(report, QDateTime(QDate(2026, 12, 15), QTime(9, 0))));
     const QString mark = QStringLiteral("(plantilla desactualizada)");

@@ -65,7 +65,12 @@ int main(int argc, char** argv) {
     option("libro", "Write the codebook as CSV to FILE.", "FILE");
     option("xlsx", "Write responses, codebook and per-question summary to FILE (not anonymised).",
            "FILE");
-    option("plantilla", "CSV of department and headcount, for response rates.", "FILE");
+    option("plantilla",
+           "The staff list, for response rates: a CSV of headcounts, the headcount last. A first "
+           "line naming the columns before it (Departamento, Planta, Turno, in any order) gives "
+           "plants, shifts and their crews too; two columns without one give department and "
+           "headcount.",
+           "FILE");
     option("min-grupo", "Smallest group whose figures are shown (default 5, at least 3).", "N");
     option("min-comentarios", "Fewest comments for a question's comments to be shown (default 10).",
            "N");

@@ -16,7 +16,7 @@ struct Request {
     QString csv;                                 // raw rows (not anonymised)
     QString codebook;                            // the codebook as CSV
     QString xlsx;                                // raw rows, codebook and summary (not anonymised)
-    QString staffList;                           // department headcounts, optional
+    QString staffList;                           // headcounts (staff_list.h), optional
     QString survey = QStringLiteral("encuesta"); // names the default publication ledger
     QString ledger;                              // another ledger file, optional
     // An earlier survey to compare with: its sources, and its publication ledger by survey name

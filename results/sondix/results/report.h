@@ -72,6 +72,9 @@ struct Group {
     // More respondents shown than the staff list counts (a rate above 100 %, or any response
     // against a headcount of 0): the list is out of date. Never said of a hidden count.
     bool beyondHeadcount() const { return headcount && respondents && *respondents > *headcount; }
+    // Whether its response rate is shown: only beside a count that is shown (a rate and the
+    // public headcount give the count back), and of a headcount above 0.
+    bool rateShown() const { return headcount && *headcount > 0 && respondents; }
 };
 
 struct Cell {

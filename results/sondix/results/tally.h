@@ -2,6 +2,7 @@
 // Counts a stream of responses once, without keeping the rows: whatever the report needs is
 // added up as each response passes (only the comments are kept, and only when asked for).
 #include "sondix/results/report.h"
+#include "sondix/results/staff_list.h"
 #include "sondix/schema.h"
 
 #include <QHash>
@@ -34,8 +35,8 @@ public:
     const QList<Damage>& damaged() const { return damaged_; }
 
     // The figures under the rules, through the audit, given every earlier publication of the
-    // survey. `headcounts` maps department values to staff numbers.
-    Report report(const Rules& rules, const QHash<int, int>& headcounts = {},
+    // survey, each group with its headcount where the staff list counts it.
+    Report report(const Rules& rules, const StaffList& staff = {},
                   const std::vector<Release>& history = {}) const;
     // The figures of everyone and of each topic's respondents as report() gives them in a first
     // publication, without any breakdown. The audit then has no group to choose, and decides as
@@ -70,8 +71,8 @@ private:
         std::vector<long long> sums;
     };
     class Figures;
-    Report compute(const Rules& rules, const QHash<int, int>& headcounts,
-                   const std::vector<Release>& history, bool breakdowns) const;
+    Report compute(const Rules& rules, const StaffList& staff, const std::vector<Release>& history,
+                   bool breakdowns) const;
 
     std::size_t topicOffset() const;
     std::size_t serviceOffset() const;
