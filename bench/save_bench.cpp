@@ -30,11 +30,13 @@ double oneSave(const QString& home) {
     qputenv("XDG_DATA_HOME", home.toLocal8Bit());
     station::TFrmEncuesta window;
     window.show();
-    // The questionnaire pages follow the first paint of the title page.
-    if (!QTest::qWaitFor([&] { return window.findChild<QFrame*>(QStringLiteral("P19_1")); })) {
-        std::fprintf(stderr, "the questionnaire pages never appeared\n");
+    // The questionnaire pages are made when the respondent leaves the title page; the benchmark
+    // reaches into them from the title page.
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        std::fprintf(stderr, "the window was never shown\n");
         std::exit(1);
     }
+    window.completeDesign();
     for (const survey::Question* question : survey::Questionnaire::instance().radioQuestions()) {
         for (const survey::Option& option : question->options) {
             if (option.visible) {

@@ -89,17 +89,38 @@ TFrmEncuesta::~TFrmEncuesta() = default;
 
 bool TFrmEncuesta::event(QEvent* e) {
     const bool handled = QWidget::event(e);
-    // The timer fires once the first paint has reached the screen.
-    if (e->type() == QEvent::Paint && !designComplete_)
-        QTimer::singleShot(0, this, &TFrmEncuesta::completeDesign);
+    // Each timer fires once the paint has reached the screen: the title page's first paint
+    // makes the information page, the information page's first paint the rest.
+    if (e->type() == QEvent::Paint && !titlePainted_) {
+        titlePainted_ = true;
+        QTimer::singleShot(0, this, &TFrmEncuesta::makeInformationPage);
+    }
+    if (e->type() == QEvent::Paint && designPending_) {
+        designPending_ = false;
+        QTimer::singleShot(0, this, &TFrmEncuesta::continueDesign);
+    }
     return handled;
 }
 
+void TFrmEncuesta::makeInformationPage() {
+    while (!P1 && createNextQuestionnairePage()) {
+    }
+}
+
+void TFrmEncuesta::startDesign() {
+    makeInformationPage();
+    designPending_ = true;
+}
+
+void TFrmEncuesta::continueDesign() {
+    // One page a turn of the event loop, so that a click or a key waits for one page at most.
+    if (createNextQuestionnairePage())
+        QTimer::singleShot(0, this, &TFrmEncuesta::continueDesign);
+}
+
 void TFrmEncuesta::completeDesign() {
-    if (designComplete_)
-        return;
-    designComplete_ = true;
-    createQuestionnairePages();
+    while (createNextQuestionnairePage()) {
+    }
 }
 
 void TFrmEncuesta::createFixedControls() {

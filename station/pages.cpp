@@ -95,7 +95,11 @@ const QPixmap& TFrmEncuesta::facePicture(int number) {
     return picture;
 }
 
-void TFrmEncuesta::createQuestionnairePages() {
+bool TFrmEncuesta::createNextQuestionnairePage() {
+    const QList<Page>& pages = model_.questionnaire().pages();
+    if (pagesMade_ >= pages.size())
+        return false;
+    const Page& page = pages[pagesMade_++];
     const QHash<QString, QFrame**> members = {
         {QStringLiteral("P1"), &P1},      {QStringLiteral("P2"), &P2},
         {QStringLiteral("p7"), &p7},      {QStringLiteral("p9"), &p9},
@@ -103,33 +107,33 @@ void TFrmEncuesta::createQuestionnairePages() {
         {QStringLiteral("p14"), &p14},    {QStringLiteral("p15"), &p15},
         {QStringLiteral("p17"), &p17},    {QStringLiteral("p18"), &p18},
         {QStringLiteral("P19_1"), &P19_1}};
-    for (const Page& page : model_.questionnaire().pages()) {
-        QFrame* frame = createPage(page.name, {784, 535});
-        // A screen reader names the page by its heading (the classification page by its first).
-        frame->setAccessibleName(!page.title.isEmpty()       ? page.title
-                                 : !page.questions.isEmpty() ? page.questions.first().text
-                                                             : QString());
-        if (QFrame** member = members.value(page.name))
-            *member = frame;
-        switch (page.kind) {
-        case PageKind::Information:
-            fillInformationPage(frame, page);
-            break;
-        case PageKind::Classification:
-            fillClassificationPage(frame, page);
-            break;
-        case PageKind::Scale:
-            fillScalePage(frame, page);
-            break;
-        case PageKind::Service:
-            fillServicePage(frame, page);
-            break;
-        case PageKind::Comments:
-            fillCommentsPage(frame, page);
-            break;
-        }
+    QFrame* frame = createPage(page.name, {784, 535});
+    // A screen reader names the page by its heading (the classification page by its first).
+    frame->setAccessibleName(!page.title.isEmpty()       ? page.title
+                             : !page.questions.isEmpty() ? page.questions.first().text
+                                                         : QString());
+    if (QFrame** member = members.value(page.name))
+        *member = frame;
+    switch (page.kind) {
+    case PageKind::Information:
+        fillInformationPage(frame, page);
+        break;
+    case PageKind::Classification:
+        fillClassificationPage(frame, page);
+        break;
+    case PageKind::Scale:
+        fillScalePage(frame, page);
+        break;
+    case PageKind::Service:
+        fillServicePage(frame, page);
+        break;
+    case PageKind::Comments:
+        fillCommentsPage(frame, page);
+        break;
     }
-    RadioButton34 = findChild<QRadioButton*>(QStringLiteral("RadioButton34"));
+    if (!RadioButton34)
+        RadioButton34 = frame->findChild<QRadioButton*>(QStringLiteral("RadioButton34"));
+    return true;
 }
 
 void TFrmEncuesta::fillInformationPage(QFrame* panelP1, const Page& page) {

@@ -100,17 +100,21 @@ void TFrmEncuesta::leavePage(QFrame* page, QFrame* next) {
 }
 
 void TFrmEncuesta::Image2Click() {
-    completeDesign();
     // The first visible page of this list acts. The saving page and the thanks page are not in
     // it, so a click while either is shown does nothing.
     if (shown(p0)) {
         // A central server is connected to while the respondent answers, not during the save.
         concentrators_.openAhead();
+        startDesign();
         hidePage(p0);
         showPage(P1);
         Image87->show();
         Image18->show();
-    } else if (shown(P1)) {
+        return;
+    }
+    // Every page the walk may go to must exist by now.
+    completeDesign();
+    if (shown(P1)) {
         leavePage(P1, P2);
     } else if (shown(P2)) {
         leavePage(P2, p7);

@@ -51,9 +51,10 @@ station::TFrmEncuesta& SaveTest::startStation() {
     window_.reset();
     window_ = std::make_unique<station::TFrmEncuesta>();
     window_->show();
-    // The questionnaire pages follow the first paint of the title page.
-    EXPECT_TRUE(
-        QTest::qWaitFor([this] { return window_->findChild<QFrame*>(QStringLiteral("P19_1")); }));
+    // The questionnaire pages are made when the respondent leaves the title page; the tests
+    // reach into them from the title page.
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    window_->completeDesign();
     respondent_ = std::make_unique<Respondent>(*window_);
     return *window_;
 }

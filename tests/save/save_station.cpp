@@ -28,9 +28,11 @@ int main(int argc, char** argv) {
     try {
         sondix::station::TFrmEncuesta window;
         window.show();
-        // The questionnaire pages follow the first paint of the title page.
-        if (!QTest::qWaitFor([&] { return window.findChild<QFrame*>(QStringLiteral("P19_1")); }))
+        // The questionnaire pages are made when the respondent leaves the title page; the
+        // driver reaches into them from the title page.
+        if (!QTest::qWaitForWindowExposed(&window))
             return 2;
+        window.completeDesign();
         sondix::test::Respondent respondent(window);
         const QString problem = respondent.walkToComments();
         if (!problem.isEmpty()) {

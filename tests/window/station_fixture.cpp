@@ -37,9 +37,11 @@ void StationTest::SetUp() {
     ASSERT_NO_FATAL_FAILURE(makeStationDatabase(home_));
     window_ = std::make_unique<station::TFrmEncuesta>();
     window_->show();
-    // The questionnaire pages follow the first paint of the title page.
-    ASSERT_TRUE(
-        QTest::qWaitFor([this] { return window_->findChild<QFrame*>(QStringLiteral("P19_1")); }));
+    // The questionnaire pages are made when the respondent leaves the title page; the tests
+    // reach into them from the title page.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    if (wholeDesign_)
+        window_->completeDesign();
 }
 
 void StationTest::TearDown() {

@@ -34,6 +34,9 @@ void makeStationDatabase(const TempDataHome& home);
 
 class StationTest : public ::testing::Test {
 protected:
+    // wholeDesign: SetUp makes every questionnaire page at once, for tests that reach into them
+    // from the title page; otherwise they are left to the respondent's first click.
+    explicit StationTest(bool wholeDesign = true) : wholeDesign_(wholeDesign) {}
     void SetUp() override;
     void TearDown() override;
 
@@ -64,6 +67,7 @@ protected:
     QList<Box> boxes_;
 
 private:
+    bool wholeDesign_;
     std::unique_ptr<station::TFrmEncuesta> window_;
 };
 

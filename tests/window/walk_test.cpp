@@ -29,6 +29,33 @@ void type(QWidget* widget, const QString& text) {
 
 class WalkTest : public StationTest {};
 
+class TitlePageTest : public StationTest {
+protected:
+    TitlePageTest() : StationTest(false) {}
+};
+
+// A station waiting at its title page holds the information page only; the first click shows
+// it, the other pages follow from the event loop without another click, and the respondent walks
+// on as before.
+TEST_F(TitlePageTest, QuestionnairePagesAreMadeWhenTheTitlePageIsLeft) {
+    QTest::qWait(200); // whatever the window does after its first paint
+    EXPECT_TRUE(find("P1")->isHidden());
+    for (const QString& page : allPages().mid(allPages().indexOf("P2"), 10))
+        EXPECT_EQ(window().findChild<QFrame*>(page), nullptr) << page.toStdString();
+    EXPECT_TRUE(window().findChildren<QRadioButton*>().isEmpty());
+
+    next();
+    EXPECT_TRUE(find("P1")->isVisible());
+    EXPECT_FALSE(find("p0")->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return window().findChild<QFrame*>(QStringLiteral("P19_1")) != nullptr; }));
+    for (const QString& page : allPages())
+        EXPECT_NE(window().findChild<QFrame*>(page), nullptr) << page.toStdString();
+    walkTo(QStringLiteral("P19_1"));
+    EXPECT_EQ(visiblePage(), "P19_1");
+    EXPECT_TRUE(boxes_.isEmpty());
+}
+
 TEST_F(WalkTest, RespondentWalksFromTitleToThanksPage) {
     QFrame* p0 = find<QFrame>("p0");
     QWidget* image87 = find("Image87");

@@ -52,6 +52,13 @@ public:
     // One respondent's selections and comments.
     const survey::Model& model() const { return model_; }
 
+    // The questionnaire pages are made when the respondent first leaves the title page: the
+    // information page at once, the others one a turn of the event loop once it has been
+    // painted, so that a station waiting at its title page holds none of them. This makes
+    // whatever is still missing at once; the next control calls it before it leaves a
+    // questionnaire page, and tests that reach into the pages from the title page call it.
+    void completeDesign();
+
     // Event handlers.
     void FormCreate();
     void Image2Click();
@@ -75,13 +82,17 @@ private:
     void createSavingPage();
     void createThanksPage();
 
-    // pages.cpp: the questionnaire pages, built from the questionnaire.
-    void createQuestionnairePages();
-    // The questionnaire pages and the end background are made right after the title page is
-    // first painted, so that the respondent sees the window without waiting for pages that are
-    // hidden anyway. Whatever needs them first (the next control) makes them at once.
-    void completeDesign();
-    bool designComplete_ = false;
+    // pages.cpp: the questionnaire pages, built from the questionnaire in its order. Makes the
+    // next page not made yet; false when every page exists.
+    bool createNextQuestionnairePage();
+    // fixed_controls.cpp: the information page follows the title page's first paint; the
+    // first click makes it if it is not there yet, and the rest follow its first paint.
+    void makeInformationPage();
+    void startDesign();
+    void continueDesign();
+    int pagesMade_ = 0;
+    bool titlePainted_ = false;
+    bool designPending_ = false; // the next paint of the window starts the rest of the pages
     QFrame* createPage(const QString& name, const QSize& size);
     void fillInformationPage(QFrame* panel, const survey::Page& page);
     void fillClassificationPage(QFrame* panel, const survey::Page& page);
