@@ -1,5 +1,6 @@
 #include "sondix/central/server.h"
 
+#include "host_lookup.h"
 #include "libpq.h"
 
 #include <QHash>
@@ -60,9 +61,20 @@ struct OptionsFreer {
     void operator()(PQconninfoOption* options) const { libpq().PQconninfoFree(options); }
 };
 
-// Refuses a URI that libpq cannot read or that holds a password; returns its "options" (the
-// server settings it asks for), empty when none.
-QByteArray checkUri(const QString& uri) {
+// What a URI itself sets, among what the connection looks at before libpq has it; empty what it
+// leaves unset.
+struct UriSettings {
+    QByteArray serverOptions; // "options": the server settings it asks for
+    QByteArray host;
+    QByteArray hostaddr;
+    QByteArray port;
+    QByteArray user;
+    QByteArray dbname;
+    QByteArray connectTimeout;
+};
+
+// Refuses a URI that libpq cannot read or that holds a password; returns what it sets.
+UriSettings checkUri(const QString& uri) {
     const QString refused = QStringLiteral(
         "the server URI holds a password; give it in the password file (~/.pgpass or "
         "PGPASSFILE) instead");
@@ -78,16 +90,26 @@ QByteArray checkUri(const QString& uri) {
         throw ServerError(QStringLiteral("malformed server URI: ") + libpqMessage, kUnableToConnect,
                           platform::DatabaseError::Kind::Other);
     }
-    QByteArray serverOptions;
+    UriSettings settings;
+    const std::array<std::pair<const char*, QByteArray*>, 7> wanted = {{
+        {"options", &settings.serverOptions},
+        {"host", &settings.host},
+        {"hostaddr", &settings.hostaddr},
+        {"port", &settings.port},
+        {"user", &settings.user},
+        {"dbname", &settings.dbname},
+        {"connect_timeout", &settings.connectTimeout},
+    }};
     for (const PQconninfoOption* option = options.get(); option->keyword; ++option) {
         if (!option->val || !option->val[0])
             continue;
         if (qstrcmp(option->keyword, "password") == 0)
             throw ServerError(refused, kUnableToConnect, platform::DatabaseError::Kind::Other);
-        if (qstrcmp(option->keyword, "options") == 0)
-            serverOptions = option->val;
+        for (const auto& [keyword, value] : wanted)
+            if (qstrcmp(option->keyword, keyword) == 0)
+                *value = option->val;
     }
-    return serverOptions;
+    return settings;
 }
 
 // What a SQLSTATE means to a caller: its class (the first two characters) or the state itself.
@@ -118,14 +140,18 @@ platform::DatabaseError::Kind kindOf(const QString& sqlState) {
     return states.value(sqlState, classes.value(sqlState.left(2), Kind::Other));
 }
 
-QString serverOf(const pg_conn* connection) {
+// "user@host:port/database", for messages.
+QString serverName(const char* user, const char* host, const char* port, const char* database) {
     const auto value = [](const char* text) { return QString::fromUtf8(text ? text : ""); };
-    QString host = value(libpq().PQhost(connection));
-    if (host.startsWith(QLatin1Char('/')))
-        host = QStringLiteral("[") + host + QLatin1Char(']');
-    return QStringLiteral("%1@%2:%3/%4")
-        .arg(value(libpq().PQuser(connection)), host, value(libpq().PQport(connection)),
-             value(libpq().PQdb(connection)));
+    QString hostName = value(host);
+    if (hostName.startsWith(QLatin1Char('/')))
+        hostName = QStringLiteral("[") + hostName + QLatin1Char(']');
+    return QStringLiteral("%1@%2:%3/%4").arg(value(user), hostName, value(port), value(database));
+}
+
+QString serverOf(const pg_conn* connection) {
+    return serverName(libpq().PQuser(connection), libpq().PQhost(connection),
+                      libpq().PQport(connection), libpq().PQdb(connection));
 }
 
 } // namespace
@@ -198,7 +224,8 @@ struct Session::Request {
         if (!isServerUri(uri))
             throw ServerError(QStringLiteral("not a server URI (postgresql://...)"),
                               kUnableToConnect, platform::DatabaseError::Kind::Other);
-        const QByteArray uriOptions = checkUri(uri);
+        settings = checkUri(uri);
+        const QByteArray& uriOptions = settings.serverOptions;
         seconds = QByteArray::number(timeoutSeconds);
         milliseconds = QByteArray::number(qint64(timeoutSeconds) * 1000);
         uriText = uri.toUtf8();
@@ -206,31 +233,50 @@ struct Session::Request {
         // trip; the URI's own server options follow it and so may set it too.
         serverOptions = "-c statement_timeout=" + milliseconds +
                         (uriOptions.isEmpty() ? QByteArray() : " " + uriOptions);
-        values = {
-            seconds.constData(), milliseconds.constData(),  "1",    "60",   "10", "3", "sondix",
-            uriText.constData(), serverOptions.constData(), "UTF8", nullptr};
+        values = {seconds.constData(), milliseconds.constData(),  "1",   "60", "10", "3", "sondix",
+                  uriText.constData(), serverOptions.constData(), "UTF8"};
     }
     Request(const Request&) = delete;
     Request& operator=(const Request&) = delete;
 
+    // Connects to these addresses, each beside its host name, instead of the URI's hosts, which
+    // libpq would look up itself.
+    void connectTo(const ServerAddresses& addresses) {
+        servers = addresses;
+        std::size_t at = kFixed;
+        const auto add = [&](const char* keyword, const QByteArray& value) {
+            keywords[at] = keyword;
+            values[at++] = value.constData();
+        };
+        add("host", servers.hosts);
+        add("hostaddr", servers.addresses);
+        if (!servers.ports.isEmpty())
+            add("port", servers.ports);
+        keywords[at] = nullptr;
+        values[at] = nullptr;
+    }
+
+    UriSettings settings;
+    ServerAddresses servers;
     QByteArray seconds;
     QByteArray milliseconds;
     QByteArray uriText;
     QByteArray serverOptions;
     // Our defaults come before the URI, which may set them itself; what must hold whatever the
-    // URI says comes after: every text we send is UTF-8.
-    static constexpr std::array<const char*, 11> keywords = {"connect_timeout",
-                                                             "tcp_user_timeout",
-                                                             "keepalives",
-                                                             "keepalives_idle",
-                                                             "keepalives_interval",
-                                                             "keepalives_count",
-                                                             "application_name",
-                                                             "dbname",
-                                                             "options",
-                                                             "client_encoding",
-                                                             nullptr};
-    std::array<const char*, 11> values{};
+    // URI says comes after: every text we send is UTF-8, and the addresses looked up for its
+    // hosts, when there are.
+    static constexpr std::size_t kFixed = 10;
+    std::array<const char*, 14> keywords = {"connect_timeout",
+                                            "tcp_user_timeout",
+                                            "keepalives",
+                                            "keepalives_idle",
+                                            "keepalives_interval",
+                                            "keepalives_count",
+                                            "application_name",
+                                            "dbname",
+                                            "options",
+                                            "client_encoding"};
+    std::array<const char*, 14> values{};
 };
 
 Session::Session(const QString& uri, int timeoutSeconds) {
@@ -266,32 +312,66 @@ void Session::adopt(pg_conn* connection) {
 
 Session::~Session() = default;
 
-PendingSession::PendingSession(const QString& uri, int timeoutSeconds) {
-    const Session::Request request(uri, timeoutSeconds);
-    connection_.reset(
-        libpq().PQconnectStartParams(request.keywords.data(), request.values.data(), 1));
-    if (!connection_)
-        throw ServerError(QStringLiteral("out of memory"), kUnableToConnect);
-    finished_ = libpq().PQstatus(connection_.get()) == CONNECTION_BAD;
-    // libpq keeps to connect_timeout only when it waits itself; here the deadline is ours. As
-    // there, none (zero or less) waits as long as it takes.
-    struct InfoFreer {
-        void operator()(PQconninfoOption* options) const { libpq().PQconninfoFree(options); }
-    };
-    const std::unique_ptr<PQconninfoOption, InfoFreer> options(
-        libpq().PQconninfo(connection_.get()));
-    for (const PQconninfoOption* option = options.get(); option && option->keyword; ++option)
-        if (qstrcmp(option->keyword, "connect_timeout") == 0 && option->val) {
-            const int seconds = QByteArray(option->val).toInt();
-            if (seconds > 0)
-                deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        }
+PendingSession::PendingSession(const QString& uri, int timeoutSeconds)
+    : request_(std::make_unique<Session::Request>(uri, timeoutSeconds)) {
+    const UriSettings& settings = request_->settings;
+    // libpq keeps to connect_timeout only when it waits itself; here the deadline is ours, the
+    // lookup of the host names included. As there, none (zero or less) waits as long as it takes.
+    const int seconds = settings.connectTimeout.isEmpty()
+                            ? timeoutSeconds
+                            : settings.connectTimeout.trimmed().toInt();
+    if (seconds > 0)
+        deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    // The URI's host names are looked up away from this thread, unless an address is given
+    // (which libpq takes without a lookup). Hosts from the environment or a service file are
+    // libpq's to look up, as before.
+    if (settings.hostaddr.isEmpty() && qEnvironmentVariableIsEmpty("PGHOSTADDR"))
+        lookup_ = HostLookup::start(settings.host, settings.port);
+    server_ = serverName(settings.user.constData(), settings.host.constData(),
+                         settings.port.constData(), settings.dbname.constData());
+    if (!lookup_)
+        startConnecting();
 }
 
 PendingSession::~PendingSession() = default;
 
+void PendingSession::startConnecting() {
+    connection_.reset(
+        libpq().PQconnectStartParams(request_->keywords.data(), request_->values.data(), 1));
+    request_.reset();
+    if (!connection_)
+        throw ServerError(QStringLiteral("out of memory"), kUnableToConnect);
+    finished_ = libpq().PQstatus(connection_.get()) == CONNECTION_BAD;
+}
+
+bool PendingSession::lookedUp(int waitMilliseconds) {
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> until = deadline_;
+    if (waitMilliseconds >= 0) {
+        const Clock::time_point wanted = Clock::now() + std::chrono::milliseconds(waitMilliseconds);
+        until = deadline_ ? std::min(wanted, *deadline_) : wanted;
+    }
+    if (!lookup_->wait(until)) {
+        if (deadline_ && Clock::now() >= *deadline_)
+            finished_ = timedOut_ = true;
+        return false;
+    }
+    const std::unique_ptr<HostLookup> lookup = std::move(lookup_);
+    const ServerAddresses addresses = lookup->addresses();
+    if (addresses.hosts.isEmpty()) {
+        lookupFailure_ = lookup->failures();
+        finished_ = true;
+        return false;
+    }
+    request_->connectTo(addresses);
+    startConnecting();
+    return true;
+}
+
 bool PendingSession::step(int waitMilliseconds) {
     using Clock = std::chrono::steady_clock;
+    if (lookup_ && !finished_ && !lookedUp(waitMilliseconds))
+        return finished_;
     while (!finished_) {
         int wait = waitMilliseconds;
         if (deadline_) {
@@ -331,11 +411,11 @@ bool PendingSession::advance() {
 std::unique_ptr<Session> PendingSession::take() {
     while (!step(-1)) {
     }
-    if (timedOut_) {
-        const QString server = serverOf(connection_.get());
+    if (timedOut_ || !lookupFailure_.isEmpty()) {
+        const QString server = connection_ ? serverOf(connection_.get()) : server_;
         connection_.reset();
-        throw ServerError(describe(QStringLiteral("timeout expired"), kUnableToConnect,
-                                   QStringLiteral("connecting"), server),
+        const QString reason = timedOut_ ? QStringLiteral("timeout expired") : lookupFailure_;
+        throw ServerError(describe(reason, kUnableToConnect, QStringLiteral("connecting"), server),
                           kUnableToConnect, platform::DatabaseError::Kind::Unreachable);
     }
     return std::unique_ptr<Session>(new Session(connection_.release()));

@@ -424,7 +424,7 @@ TEST_F(StationTest, AStationClosedBeforeItsSaveEndsAtOnceWithNothingLeftRunning)
         EXPECT_LT(clock.elapsed(), milliseconds + 20000);
         const QString out = QString::fromUtf8(driver->readAllStandardOutput()).trimmed();
         EXPECT_TRUE(out.startsWith(QStringLiteral("threads "))) << out.toStdString();
-        return out.section(QLatin1Char(' '), 1).toInt();
+        return out.section(QLatin1Char(' '), 1, 1).toInt();
     };
     const int nowhere = threadsOf(addStation(51, 0, folder), 300);
     EXPECT_GE(nowhere, 1);

@@ -14,9 +14,11 @@
 // local), 1 the forwarding failed (the station would show its message), 3 an error before the
 // forwarding (printed), 2 usage.
 //
-// --leave MS stands for a station closed before its save: it starts connecting ahead, runs the
-// event loop (which moves the connection on, as the window's does) for MS milliseconds, prints
-// "threads N" (the threads the process has at the end of main) and ends with 0, saving nothing.
+// --leave MS stands for a station closed before its save: it starts connecting ahead from its
+// event loop, runs that loop (which moves the connection on, as the window's does) for MS
+// milliseconds, prints "threads N stall M" (the threads the process has at the end of main, and
+// the longest the loop went without handling an event, in milliseconds) and ends with 0, saving
+// nothing.
 #include "sondix/station/station_concentrator.h"
 #include "sondix/station/station_save.h"
 #include "sondix/survey/model.h"
@@ -26,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -97,18 +100,29 @@ int main(int argc, char** argv) {
         sondix::station::StationConcentratorOpener concentrators(timeout);
         StationSave save([&](const QString& line) { return concentrators.open(line); });
         const Model model = respondent(seed, comment);
-        if (!cold)
-            concentrators.openAhead();
         if (leave >= 0) {
+            // A timer every 10 ms: the longest gap between its events is the loop's longest stall.
+            QElapsedTimer sinceTick;
+            qint64 stall = 0;
+            QTimer ticks;
+            ticks.setInterval(10);
+            QObject::connect(&ticks, &QTimer::timeout,
+                             [&] { stall = std::max(stall, sinceTick.restart()); });
+            sinceTick.start();
+            ticks.start();
+            if (!cold)
+                QTimer::singleShot(0, &app, [&] { concentrators.openAhead(); });
             QTimer::singleShot(leave, &app, &QCoreApplication::quit);
             QCoreApplication::exec();
             std::cout << "threads "
                       << QDir(QStringLiteral("/proc/self/task"))
                              .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
                              .size()
-                      << std::endl;
+                      << " stall " << stall << std::endl;
             return 0;
         }
+        if (!cold)
+            concentrators.openAhead();
         if (wait) {
             concentrators.waitAhead();
             std::cout << "ready" << std::endl;

@@ -48,8 +48,11 @@ Station makeStation(const QString& home, int number, int counter) {
 }
 
 std::unique_ptr<QProcess> startDriver(const Station& station, const QStringList& arguments,
-                                      const QProcessEnvironment& environment) {
+                                      const QProcessEnvironment& environment,
+                                      const std::function<void()>& inChild) {
     auto driver = std::make_unique<QProcess>();
+    if (inChild)
+        driver->setChildProcessModifier(inChild);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(environment);
     env.insert(QStringLiteral("XDG_DATA_HOME"), station.home);

@@ -6,6 +6,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace sondix::test {
@@ -37,9 +38,11 @@ struct DriverRun {
 };
 
 // The driver's process in the station's environment (and `environment` besides), started with
-// these arguments.
+// these arguments; `inChild`, when given, runs in the new process before the driver is loaded
+// (async-signal-safe calls only).
 std::unique_ptr<QProcess> startDriver(const Station& station, const QStringList& arguments,
-                                      const QProcessEnvironment& environment = {});
+                                      const QProcessEnvironment& environment = {},
+                                      const std::function<void()>& inChild = {});
 // Waits for a driver to end, unless it has (killing it after five minutes), and reads what it
 // did.
 DriverRun resultOf(QProcess& driver);

@@ -70,6 +70,7 @@ struct ConnectionCloser {
 };
 
 class PendingSession;
+class HostLookup;
 
 class Session {
 public:
@@ -140,13 +141,18 @@ private:
 
 // A session being connected without anyone waiting for it: libpq's non-blocking connection,
 // moved on by advance() whenever its holder likes (an event loop's timer, say) or waited for by
-// take(). Dropping it abandons the attempt at once: the socket is closed, and nothing is left
-// running. The connection is asked for as Session's constructor asks for it; its time-out
-// (connect_timeout, the URI's own when it sets one) counts from the start.
+// take(). The URI's host names are first looked up on a thread of their own (libpq would wait
+// for the name servers inside its non-blocking calls), and the connection goes to the addresses
+// found, each beside its name for TLS, Kerberos and the password file; a host name given by
+// the environment or a service file is libpq's to look up. Dropping it abandons the attempt at
+// once: the socket is closed, and nothing is left running but a lookup still waiting for a name
+// server, which ends on its own. The connection is asked for as Session's constructor asks for
+// it; its time-out (connect_timeout, the URI's own when it sets one) counts from the start and
+// bounds the lookup too.
 class PendingSession {
 public:
-    // Starts connecting; may look the server's host name up before it returns. A URI that
-    // cannot be used throws ServerError.
+    // Starts looking up or connecting; never waits. A URI that cannot be used throws
+    // ServerError.
     PendingSession(const QString& uri, int timeoutSeconds);
     ~PendingSession();
     PendingSession(const PendingSession&) = delete;
@@ -162,7 +168,16 @@ private:
     // Steps on while the socket is ready, waiting for it up to `waitMilliseconds` (-1: until
     // the deadline); true once finished.
     bool step(int waitMilliseconds);
+    // Waits for the host names up to `waitMilliseconds` (-1: until the deadline); true once
+    // the connection to their addresses has started.
+    bool lookedUp(int waitMilliseconds);
+    void startConnecting();
 
+    // Until the connection starts.
+    std::unique_ptr<Session::Request> request_;
+    std::unique_ptr<HostLookup> lookup_;
+    QString lookupFailure_;
+    QString server_; // as the URI names it, for a failure before the connection started
     std::unique_ptr<pg_conn, ConnectionCloser> connection_;
     std::optional<std::chrono::steady_clock::time_point> deadline_;
     bool writing_ = true;

@@ -33,8 +33,8 @@ class PendingSession;
 // dropping it abandons them at once (the socket closed, nothing left running).
 class ServerConcentratorStart {
 public:
-    // Starts connecting (the host name may be looked up before it returns); a URI that cannot
-    // be used throws ServerError.
+    // Starts connecting, its host names looked up away from this thread; never waits. A URI
+    // that cannot be used throws ServerError.
     explicit ServerConcentratorStart(const QString& uri,
                                      int timeoutSeconds = kConcentratorCommandTimeout);
     ~ServerConcentratorStart();

@@ -35,8 +35,8 @@ public:
     StationConcentratorOpener& operator=(const StationConcentratorOpener&) = delete;
 
     // Reads line 1 of the station's concentrador.ini and, when it names a server, starts
-    // connecting; the first call only. Never throws and never waits (but for the server's host
-    // name to be looked up): whatever fails here is tried again by the save, which reports it.
+    // connecting; the first call only. Never throws and never waits, not even for a name server:
+    // whatever fails here is tried again by the save, which reports it.
     void openAhead();
     // Waits until a connection started ahead stands or has failed; at once when none was.
     void waitAhead();
