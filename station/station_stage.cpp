@@ -14,6 +14,9 @@ constexpr double kDesignHeight = 600;
 } // namespace
 
 void scaleNextApplicationToScreen(int& argc, char** argv) {
+    // A factor already in the environment would shrink the screen the probe measures: the one a
+    // station set for itself reaches the next station, which "Salir" starts with its environment.
+    qunsetenv("QT_SCALE_FACTOR");
     double factor = 0;
     {
         const QGuiApplication probe(argc, argv);

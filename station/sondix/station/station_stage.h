@@ -10,7 +10,8 @@
 namespace sondix::station {
 
 // Measures the primary screen with an application of its own and sets the scale factor for the
-// application that main() creates next. Does nothing when the screen cannot be measured.
+// application that main() creates next, whatever factor the environment held. Leaves none set
+// when the screen cannot be measured.
 void scaleNextApplicationToScreen(int& argc, char** argv);
 
 // A picture of the design resampled smoothly to the screen's pixels when the window is scaled,
