@@ -124,7 +124,8 @@ void TFrmEncuesta::completeDesign() {
 }
 
 void TFrmEncuesta::createFixedControls() {
-    Image1 = picture(this, "Image1", QStringLiteral(":/art/fondo.jpg"), {0, 0, 800, 600});
+    Image1 = picture(this, "Image1", QString(), {0, 0, 800, 600});
+    Image1->setPixmap(stationOpaquePicture(QStringLiteral(":/art/fondo.jpg")));
     // Never shown: it holds the end background for the thanks page, decoded only then, so that
     // the station does not hold a second 800 x 600 picture from its title page on.
     Image88 = picture(this, "Image88", QString(), {0, 0, 800, 600});

@@ -152,7 +152,7 @@ void TFrmEncuesta::closeQuestionnaire() {
     hidePage(Panel1);
     // The thanks page is placed before the background changes and shown after it.
     placePage(p20);
-    Image88->setPixmap(stationPicture(QStringLiteral(":/art/fondo_fin.jpg")));
+    Image88->setPixmap(stationOpaquePicture(QStringLiteral(":/art/fondo_fin.jpg")));
     Image1->setPixmap(Image88->pixmap());
     Image2->hide();
     p20->show();

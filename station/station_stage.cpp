@@ -1,6 +1,7 @@
 #include "sondix/station/station_stage.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QScreen>
 #include <algorithm>
 
@@ -41,6 +42,15 @@ QPixmap stationPicture(const QPixmap& picture) {
 
 QPixmap stationPicture(const QString& resource) {
     return stationPicture(QPixmap(resource));
+}
+
+QPixmap stationOpaquePicture(const QString& resource) {
+    QImage image(resource);
+    if (image.hasAlphaChannel())
+        return stationPicture(QPixmap::fromImage(std::move(image)));
+    // Converted in place: the decoded picture is not held twice.
+    image = std::move(image).convertToFormat(QImage::Format_RGB888);
+    return stationPicture(QPixmap::fromImage(std::move(image), Qt::NoFormatConversion));
 }
 
 StationStage::StationStage(QWidget* window)

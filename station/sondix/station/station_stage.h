@@ -18,6 +18,9 @@ void scaleNextApplicationToScreen(int& argc, char** argv);
 // so that it is drawn pixel for pixel instead of stretched.
 QPixmap stationPicture(const QString& resource);
 QPixmap stationPicture(const QPixmap& picture);
+// The same for an opaque picture, held in three bytes a pixel instead of four: the same pixels,
+// a quarter less memory (an 800 x 600 background: 1.4 MiB instead of 1.8).
+QPixmap stationOpaquePicture(const QString& resource);
 
 class StationStage : public QWidget {
     Q_OBJECT
