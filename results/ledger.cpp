@@ -18,6 +18,34 @@ namespace {
 const QString kMark = QStringLiteral("sondix-registro");
 constexpr int kVersion = 1;
 
+// The value of a hexadecimal digit (either case); -1 for anything else.
+int hexDigit(char16_t c) {
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+// The bytes of a text of hexadecimal digits in pairs; empty, which no whole digest list of a
+// non-empty text is, at anything else.
+QByteArray fromHex(QStringView hex) {
+    if (hex.size() % 2 != 0)
+        return {};
+    QByteArray bytes(hex.size() / 2, Qt::Uninitialized);
+    char* out = bytes.data();
+    for (qsizetype at = 0; at < hex.size(); at += 2) {
+        const int high = hexDigit(hex[at].unicode());
+        const int low = hexDigit(hex[at + 1].unicode());
+        if (high < 0 || low < 0)
+            return {};
+        *out++ = static_cast<char>((high << 4) | low);
+    }
+    return bytes;
+}
+
 } // namespace
 
 QString defaultLedgerPath(const QString& survey) {
@@ -88,10 +116,10 @@ Ledger::Ledger(const QString& path, int populations, int dimensions) : path_(pat
     }
     // Each publication's responses: their SHA-256 digests in hex, one after another.
     for (qsizetype j = 0; j < counted.size(); ++j) {
-        const QByteArray hex = counted[j].toString().toLatin1();
+        const QString hex = counted[j].toString();
         if (!counted[j].isString() || hex.size() % 64 != 0)
             throw corrupt();
-        QByteArray bytes = QByteArray::fromHex(hex);
+        QByteArray bytes = fromHex(hex);
         if (bytes.size() * 2 != hex.size())
             throw corrupt();
         waves_.reserve(waves_.size() + static_cast<std::size_t>(bytes.size() / 32));

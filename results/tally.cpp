@@ -217,9 +217,11 @@ void Tally::add(const QString& id, std::span<const int> answers, const QString& 
         key |= value << (5 * d);
     }
     unsigned topicsAnswered = 0;
-    for (qsizetype t = 0; t < topics_.size(); ++t) {
-        for (int item : topics_[t].items) {
-            if (answers[static_cast<std::size_t>(scaleColumns_[item])] != kNotAsked) {
+    const QList<Topic>& topics = topics_;
+    const QList<int>& scaleColumns = scaleColumns_;
+    for (qsizetype t = 0; t < topics.size(); ++t) {
+        for (int item : topics[t].items) {
+            if (answers[static_cast<std::size_t>(scaleColumns[item])] != kNotAsked) {
                 topicsAnswered |= 1U << t;
                 break;
             }
@@ -246,26 +248,41 @@ void Tally::add(const QString& id, std::span<const int> answers, const QString& 
     AtomSums& atom = atoms_[static_cast<std::size_t>(*found)];
     ++atom.atom.respondents;
     long long* sums = atom.sums.data();
-    for (qsizetype item = 0; item < scaleColumns_.size(); ++item)
-        ++sums[item * 6 + answers[static_cast<std::size_t>(scaleColumns_[item])]];
+    for (qsizetype item = 0; item < scaleColumns.size(); ++item)
+        ++sums[item * 6 + answers[static_cast<std::size_t>(scaleColumns[item])]];
     for (qsizetype t = 0; t < topics_.size(); ++t) {
         if (topicsAnswered & (1U << t))
             ++sums[topicOffset() + static_cast<std::size_t>(t)];
     }
-    for (qsizetype s = 0; s < serviceColumns_.size(); ++s)
-        ++sums[serviceOffset() + static_cast<std::size_t>(s) * 3 +
-               static_cast<std::size_t>(answers[static_cast<std::size_t>(serviceColumns_[s])])];
+    const QList<int>& serviceColumns = serviceColumns_;
+    const std::size_t services = serviceOffset();
+    for (qsizetype s = 0; s < serviceColumns.size(); ++s)
+        ++sums[services + static_cast<std::size_t>(s) * 3 +
+               static_cast<std::size_t>(answers[static_cast<std::size_t>(serviceColumns[s])])];
 
     engagement_.add(answers, wave);
     ++workstations_[workstationOf(id)][wave];
     const QString* texts[] = {&comment, &comment2};
     for (qsizetype c = 0; c < commentQuestions_.size() && c < 2; ++c) {
-        if (saysNothing(*texts[c]))
+        if (saysNothingOf(*texts[c]))
             continue;
         ++commentCounts_[c][wave];
         if (keepComments_)
             comments_[c].append({texts[c]->trimmed(), wave});
     }
+}
+
+bool Tally::saysNothingOf(const QString& comment) {
+    // Most comments are one of a few texts ("Sin Comentarios" above all): each is looked at once.
+    constexpr qsizetype kRemembered = 4096;
+    const auto known = saysNothing_.constFind(comment);
+    if (known != saysNothing_.constEnd())
+        return *known;
+    if (saysNothing_.size() >= kRemembered)
+        saysNothing_.clear();
+    const bool nothing = saysNothing(comment);
+    saysNothing_.insert(comment, nothing);
+    return nothing;
 }
 
 std::vector<Atom> Tally::atoms() const {

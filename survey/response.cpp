@@ -39,13 +39,32 @@ char* putTagged(char* out, char tag, quint32 value) {
     return out;
 }
 
-void hashText(sha256_ctx& context, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
+void hashBytes(sha256_ctx& context, const char* bytes, qsizetype size) {
     char header[5];
-    putTagged(header, 'T', static_cast<quint32>(utf8.size()));
+    putTagged(header, 'T', static_cast<quint32>(size));
     sha256_update(&context, sizeof header, reinterpret_cast<const std::uint8_t*>(header));
-    sha256_update(&context, static_cast<std::size_t>(utf8.size()),
-                  reinterpret_cast<const std::uint8_t*>(utf8.constData()));
+    sha256_update(&context, static_cast<std::size_t>(size),
+                  reinterpret_cast<const std::uint8_t*>(bytes));
+}
+
+void hashText(sha256_ctx& context, const QString& text) {
+    // A short text of ASCII only (an Id, most comments) is its own UTF-8: no copy made on the heap.
+    constexpr qsizetype kShort = 256;
+    if (text.size() <= kShort) {
+        char ascii[kShort];
+        qsizetype size = 0;
+        for (const QChar c : text) {
+            if (c.unicode() >= 0x80)
+                break;
+            ascii[size++] = static_cast<char>(c.unicode());
+        }
+        if (size == text.size()) {
+            hashBytes(context, ascii, size);
+            return;
+        }
+    }
+    const QByteArray utf8 = text.toUtf8();
+    hashBytes(context, utf8.constData(), utf8.size());
 }
 
 } // namespace

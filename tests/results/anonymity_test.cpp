@@ -6,6 +6,7 @@
 #include "attacker.h"
 #include "respondents.h"
 #include "sondix/results/tally.h"
+#include "sondix/results/words.h"
 
 #include <algorithm>
 #include <array>
@@ -663,6 +664,21 @@ TEST(Anonymity, CommentsThatSayNothing) {
         EXPECT_TRUE(saysNothing(QString::fromUtf8(nothing))) << nothing;
     for (const char* something : {"No hay agua", "Nada de luz en el pasillo", "5", "sí", "Nunca"})
         EXPECT_FALSE(saysNothing(QString::fromUtf8(something))) << something;
+}
+
+// A text of ASCII only takes a short way through plainWords; one letter past ASCII at its end
+// sends the same text the general way (decomposed, case folded, Unicode's letters and digits).
+TEST(Anonymity, PlainWordsOfAsciiAsOfAnyText) {
+    for (char16_t c = 0; c < 0x80; ++c) {
+        for (const QString& text :
+             {QString(QChar(c)), QStringLiteral("xY") + QChar(c) + QStringLiteral("Z9"),
+              QStringLiteral("N/A ") + QChar(c) + QChar(c) + QStringLiteral(" Sin  Comentarios")}) {
+            // "É" is "e" once its accent and case are dropped.
+            EXPECT_EQ(plainWords(text + QStringLiteral(" \u00c9")),
+                      (plainWords(text) + QStringLiteral(" e")).trimmed())
+                << int(c);
+        }
+    }
 }
 
 } // namespace

@@ -74,6 +74,9 @@ private:
     Report compute(const Rules& rules, const StaffList& staff, const std::vector<Release>& history,
                    bool breakdowns) const;
 
+    // saysNothing(), remembered for the last few thousand texts.
+    bool saysNothingOf(const QString& comment);
+
     std::size_t topicOffset() const;
     std::size_t serviceOffset() const;
     std::size_t sumsSize() const;
@@ -103,6 +106,7 @@ private:
     QMap<QString, QMap<int, int>> workstations_;     // [workstation][wave]
     QList<QList<std::pair<QString, int>>> comments_; // [question]: text, wave
     QList<QMap<int, int>> commentCounts_;            // [question][wave]
+    QHash<QString, bool> saysNothing_;               // text -> saysNothing(text)
     EngagementTables engagement_;
 };
 
