@@ -74,8 +74,14 @@ Ledger::Ledger(const QString& path, int populations, int dimensions) : path_(pat
     QFile file(path);
     if (!info.isFile() || !file.open(QIODevice::ReadOnly))
         throw fail(QStringLiteral("cannot be read: %1").arg(file.errorString()));
+    // Parsed where the file is mapped, when it can be, instead of from a copy of it.
+    const qint64 size = file.size();
+    const uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
+    const QByteArray text = mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped),
+                                                             static_cast<qsizetype>(size))
+                                   : file.readAll();
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     const QJsonObject root = document.object();
     if (error.error != QJsonParseError::NoError || !document.isObject() ||
         root.value(QStringLiteral("registro")).toString() != kMark)

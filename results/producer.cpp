@@ -7,7 +7,7 @@
 #include "sondix/results/html_report.h"
 #include "sondix/results/ledger.h"
 #include "sondix/results/pending_file.h"
-#include "sondix/results/sources.h"
+#include "sondix/results/source_reader.h"
 #include "sondix/results/staff_list.h"
 #include "sondix/results/tally.h"
 
@@ -62,6 +62,8 @@ struct Wave {
                     .arg(ledger->minGroup())
                     .arg(naming));
         ledgerFile = std::make_unique<FileOutput>(ledger->path());
+        // The sources hold at least the responses recorded, as checked once they are read.
+        seen.reserve(static_cast<std::size_t>(ledger->recorded()));
     }
 
     // Counts the response unless it was counted already; false then.
@@ -140,6 +142,13 @@ Outcome produce(const Request& request, const QDateTime& generated) {
         xlsx = std::make_unique<XlsxWriter>(xlsxFile->path(), request.labels);
     }
 
+    // The sources are read on a thread of their own from here on, the survey's and then the
+    // earlier survey's, while the ledgers are read and the responses counted on this one.
+    const bool compares = (html || figures) && !request.earlier.isEmpty();
+    SourceReader reader(compares ? std::vector<QStringList>{request.sources, request.earlier}
+                                 : std::vector<QStringList>{request.sources},
+                        request.lockWaitSeconds);
+
     // The anonymous outputs are audited against every earlier publication of the survey; the
     // earlier survey's figures, shown beside them, against every publication of that one.
     Wave current(html != nullptr || figures != nullptr);
@@ -148,7 +157,7 @@ Outcome produce(const Request& request, const QDateTime& generated) {
     if (html || figures) {
         const QString path = ledgerPath(request.ledger, request.survey);
         current.openLedger(path, request.rules);
-        if (!request.earlier.isEmpty()) {
+        if (compares) {
             const QString earlierPath = ledgerPath(request.earlierLedger, request.earlierSurvey);
             if (QFileInfo(earlierPath).absoluteFilePath() == QFileInfo(path).absoluteFilePath())
                 throw platform::Error(
@@ -164,34 +173,33 @@ Outcome produce(const Request& request, const QDateTime& generated) {
     }
 
     // One pass over the sources: each response counts once, by the digest of its whole row.
+    // A response belongs to one survey: one counted in both could be told apart by comparing
+    // them (the survey's own responses are all counted before the earlier survey's arrive).
     Outcome outcome;
-    for (const QString& source : request.sources) {
-        readSource(source, request.lockWaitSeconds, [&](const survey::Response& response) {
+    int shared = 0;
+    std::vector<ReadResponse> batch;
+    while (reader.next(batch)) {
+        for (const ReadResponse& read : batch) {
+            const survey::Response& response = read.response;
+            const QByteArray digest = QByteArray::fromRawData(
+                read.digest.data(), static_cast<qsizetype>(read.digest.size()));
+            if (read.list != 0) {
+                if (current.seen.find(digest) != 0)
+                    ++shared;
+                else
+                    earlier->add(response, digest);
+                continue;
+            }
             ++outcome.rowsRead;
-            const QByteArray digest = response.digest();
             if (!current.add(response, digest)) {
                 ++outcome.duplicates;
-                return;
+                continue;
             }
             if (csv)
                 csv->add(response.id, response.answers, response.comments[0], response.comments[1]);
             if (xlsx)
                 xlsx->add(response.id, response.answers, response.comments[0],
                           response.comments[1]);
-        });
-    }
-    // A response belongs to one survey: one counted in both could be told apart by comparing
-    // them.
-    int shared = 0;
-    if (earlier) {
-        for (const QString& source : request.earlier) {
-            readSource(source, request.lockWaitSeconds, [&](const survey::Response& response) {
-                const QByteArray digest = response.digest();
-                if (current.seen.find(digest) != 0)
-                    ++shared;
-                else
-                    earlier->add(response, digest);
-            });
         }
     }
     if (shared > 0)

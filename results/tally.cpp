@@ -68,9 +68,21 @@ double Distribution::mean() const {
     return b == 0 ? 0.0 : static_cast<double>(sum()) / b;
 }
 
+namespace {
+
+// How much of the Id names its workstation: up to its last "-", or all of it.
+qsizetype workstationLength(QStringView id) {
+    for (qsizetype at = id.size(); at > 0; --at) {
+        if (id[at - 1] == QLatin1Char('-'))
+            return at;
+    }
+    return id.size();
+}
+
+} // namespace
+
 QString workstationOf(const QString& id) {
-    const qsizetype dash = id.lastIndexOf(QLatin1Char('-'));
-    return dash < 0 ? id : id.left(dash + 1);
+    return id.left(workstationLength(id));
 }
 
 bool saysNothing(const QString& comment) {
@@ -261,7 +273,10 @@ void Tally::add(const QString& id, std::span<const int> answers, const QString& 
                static_cast<std::size_t>(answers[static_cast<std::size_t>(serviceColumns[s])])];
 
     engagement_.add(answers, wave);
-    ++workstations_[workstationOf(id)][wave];
+    // A workstation's rows mostly come one after another: its name is made once for them.
+    if (QStringView(id).left(workstationLength(id)) != lastWorkstation_)
+        lastWorkstation_ = workstationOf(id);
+    ++workstations_[lastWorkstation_][wave];
     const QString* texts[] = {&comment, &comment2};
     for (qsizetype c = 0; c < commentQuestions_.size() && c < 2; ++c) {
         if (saysNothingOf(*texts[c]))

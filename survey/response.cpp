@@ -81,6 +81,12 @@ QList<QVariant> Response::values() const {
 }
 
 QByteArray Response::digest() const {
+    const Digest bytes = rawDigest();
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+Response::Digest Response::rawDigest() const {
+    static_assert(std::tuple_size_v<Digest> == SHA256_DIGEST_SIZE);
     sha256_ctx context;
     sha256_init(&context);
     hashText(context, id);
@@ -91,7 +97,7 @@ QByteArray Response::digest() const {
     sha256_update(&context, sizeof integers, reinterpret_cast<const std::uint8_t*>(integers));
     for (const QString& comment : comments)
         hashText(context, comment);
-    QByteArray result(SHA256_DIGEST_SIZE, Qt::Uninitialized);
+    Digest result;
     sha256_digest(&context, SHA256_DIGEST_SIZE, reinterpret_cast<std::uint8_t*>(result.data()));
     return result;
 }

@@ -107,6 +107,7 @@ private:
     QList<QList<std::pair<QString, int>>> comments_; // [question]: text, wave
     QList<QMap<int, int>> commentCounts_;            // [question][wave]
     QHash<QString, bool> saysNothing_;               // text -> saysNothing(text)
+    QString lastWorkstation_;                        // that of the last response added
     EngagementTables engagement_;
 };
 

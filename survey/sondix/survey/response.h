@@ -33,6 +33,9 @@ struct Response {
     // SHA-256 of the whole row in a canonical encoding (each value tagged with its type and
     // length), the same on every machine and in every run: equal exactly when the rows are.
     QByteArray digest() const;
+    // The same 32 bytes, in place.
+    using Digest = std::array<char, 32>;
+    Digest rawDigest() const;
 };
 
 // A comment as it travels: an empty one as "Sin Comentarios", any other unchanged.
