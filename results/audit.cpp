@@ -58,13 +58,72 @@ long long negate(long long a) {
     return mul(a, -1);
 }
 
+// An exact rational with a positive denominator, always reduced. Arithmetic that would overflow
+// throws, and the audit then hides more rather than decide on a wrong number.
+class Rational {
+public:
+    Rational(long long n = 0, long long d = 1) : n_(n), d_(d) {
+        if (d_ < 0) {
+            n_ = negate(n_);
+            d_ = negate(d_);
+        }
+        const long long g = std::gcd(n_, d_);
+        if (g > 1) {
+            n_ /= g;
+            d_ /= g;
+        }
+    }
+    bool zero() const { return n_ == 0; }
+    long long numerator() const { return n_; }
+    long long denominator() const { return d_; }
+    Rational operator-(const Rational& o) const {
+        return {add(mul(n_, o.d_), negate(mul(o.n_, d_))), mul(d_, o.d_)};
+    }
+    Rational operator*(const Rational& o) const { return {mul(n_, o.n_), mul(d_, o.d_)}; }
+    Rational operator/(const Rational& o) const { return {mul(n_, o.d_), mul(d_, o.n_)}; }
+
+private:
+    long long n_;
+    long long d_;
+};
+
+using Matrix = std::vector<std::vector<Rational>>;
+
+// Brings the rows to reduced row echelon form; returns the pivot column of each row kept.
+std::vector<std::size_t> reduce(Matrix& rows, std::size_t columns) {
+    std::vector<std::size_t> pivots;
+    std::size_t rank = 0;
+    for (std::size_t column = 0; column < columns && rank < rows.size(); ++column) {
+        std::size_t found = rank;
+        while (found < rows.size() && rows[found][column].zero())
+            ++found;
+        if (found == rows.size())
+            continue;
+        std::swap(rows[rank], rows[found]);
+        const Rational lead = rows[rank][column];
+        for (Rational& x : rows[rank])
+            x = x / lead;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            if (r == rank || rows[r][column].zero())
+                continue;
+            const Rational factor = rows[r][column];
+            for (std::size_t c = column; c < columns; ++c)
+                rows[r][c] = rows[r][c] - factor * rows[rank][c];
+        }
+        pivots.push_back(column);
+        ++rank;
+    }
+    rows.resize(rank);
+    return pivots;
+}
+
 // The rank of integer vectors of one width, added one at a time: an echelon basis kept by
 // fraction-free elimination, each vector divided by the gcd of its entries so that they stay small.
 class IntegerRank {
 public:
     explicit IntegerRank(std::size_t width)
         : width_(width), basis_(width * width), pivots_(width) {}
-    std::size_t rank() const { return rank_; }
+    void clear() { rank_ = 0; }
     // Adds the vector; returns the rank after it.
     std::size_t add(const long long* vector) {
         if (rank_ == width_)
@@ -79,10 +138,7 @@ public:
             const long long g = std::gcd(row[p], x[p]);
             const long long keep = row[p] / g;
             const long long drop = x[p] / g;
-            // The row is zero before its pivot: the entries there are only scaled.
-            for (std::size_t i = 0; i < p && keep != 1; ++i)
-                x[i] = mul(x[i], keep);
-            for (std::size_t i = p; i < width_; ++i)
+            for (std::size_t i = 0; i < width_; ++i)
                 x[i] = sondix::results::add(mul(x[i], keep), negate(mul(drop, row[i])));
         }
         long long g = 0;
@@ -107,7 +163,7 @@ private:
     std::size_t rank_ = 0;
 };
 
-// The most steps the search takes before it gives up and hides more.
+// The most candidate sets the search looks at before it gives up and hides more.
 constexpr long long kSearchLimit = 20000;
 
 // The atoms of the population involved in some combination of the releases' figures that
@@ -115,15 +171,11 @@ constexpr long long kSearchLimit = 20000;
 // when every nonzero combination involves at least `minGroup`.
 //
 // Respondents in exactly the same published groups (a class) are never told apart, so every
-// combination is constant on classes: a vector over the classes in the span of the figures' rows.
-// Some nonzero one vanishes outside a set S of classes exactly when the figures' columns outside
-// S have a lower rank than all of them. So the search looks for a set S of fewer than `minGroup`
-// respondents whose removal lowers the rank. While the columns outside S keep the full rank, any
-// basis of them must lose a column to every larger S that succeeds (otherwise the basis stays and
-// with it the rank): the search tries each column of such a basis in turn, those tried before it
-// left out for good, and takes its basis from the columns left out first (classes of `minGroup`
-// or more are left out from the start), so that it branches only where S may grow. Each step adds
-// a respondent at least, so the search is fewer than `minGroup` steps deep and misses no set.
+// combination is constant on classes. When every class holds at least `minGroup`, nothing smaller
+// can be worked out. Otherwise the figures are brought to reduced row echelon form over the
+// classes: a combination is fixed by its coefficients on the pivot classes, so the search runs
+// over sets of small pivot classes, and for each asks whether some combination of their rows
+// vanishes on every other class but a few small ones.
 std::vector<std::size_t> exposed(const std::vector<Atom>& atoms, int population,
                                  const std::vector<const PopulationRelease*>& releases,
                                  int minGroup, bool* undecided = nullptr) {
@@ -181,126 +233,126 @@ std::vector<std::size_t> exposed(const std::vector<Atom>& atoms, int population,
         for (const GroupKey& group : release.groups)
             row(&group);
     }
-    // Each class's column: which figures count it.
-    const std::size_t width = distinct.size();
-    std::vector<long long> columns(classes * width);
-    std::size_t figure = 0;
-    for (const std::vector<char>& covers : distinct) {
-        for (std::size_t c = 0; c < classes; ++c)
-            columns[c * width + figure] = covers[c] != 0 ? 1 : 0;
-        ++figure;
-    }
 
-    enum Place : char { kFree, kInSet, kLeftOut };
-    std::vector<char> place(classes, kFree);
-    for (std::size_t c = 0; c < classes; ++c) {
-        if (classSize[c] >= minGroup)
-            place[c] = kLeftOut;
-    }
     try {
-        const auto column = [&](std::size_t c) { return &columns[c * width]; };
-        // The columns left out from the start (classes of `minGroup` or more); the rank of all.
-        IntegerRank largeOnes(width);
-        for (std::size_t c = 0; c < classes; ++c) {
-            if (place[c] == kLeftOut)
-                largeOnes.add(column(c));
+        Matrix rows;
+        for (const std::vector<char>& covers : distinct) {
+            std::vector<Rational> r(classes);
+            for (std::size_t c = 0; c < classes; ++c)
+                r[c] = Rational(covers[c]);
+            rows.push_back(std::move(r));
         }
-        IntegerRank every = largeOnes;
-        for (std::size_t c = 0; c < classes; ++c)
-            every.add(column(c));
-        const std::size_t full = every.rank();
-        long long steps = 0;
-        // Bases are taken from the largest classes first: the search then branches on columns
-        // that use up more of what is left, and its branches end sooner.
-        std::vector<std::size_t> order(classes);
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return classSize[a] > classSize[b]; });
-        // Whether the set can lower the rank with fewer than `left` more respondents: it must take
-        // a column of every basis of the columns outside it that holds free ones, so one of each
-        // of several bases with no free column in common. Starts from `basis` and takes more, of
-        // free columns not yet taken.
-        auto withinReach = [&](const IntegerRank& outside, std::vector<std::size_t> basis,
-                               long long left) {
-            std::vector<char> taken(classes, 0);
-            long long bound = 0;
-            while (!basis.empty()) {
-                long long least = std::numeric_limits<long long>::max();
-                for (std::size_t c : basis) {
-                    taken[c] = 1;
-                    least = std::min(least, classSize[c]);
-                }
-                bound += least;
-                if (bound >= left)
-                    return false;
-                IntegerRank rank = outside;
-                basis.clear();
-                for (std::size_t k = 0; k < classes && rank.rank() < full; ++k) {
-                    const std::size_t c = order[k];
-                    const std::size_t before = rank.rank();
-                    if (place[c] == kFree && taken[c] == 0 && rank.add(column(c)) > before)
-                        basis.push_back(c);
-                }
-                if (rank.rank() < full)
-                    break;
+        const std::vector<std::size_t> pivots = reduce(rows, classes);
+        // The same rows scaled to integers (a row times the least common multiple of its
+        // denominators spans the same combinations), for the search's many rank tests.
+        std::vector<std::vector<long long>> integerRows;
+        integerRows.reserve(rows.size());
+        for (const std::vector<Rational>& row : rows) {
+            long long scale = 1;
+            for (const Rational& x : row)
+                scale = mul(scale / std::gcd(scale, x.denominator()), x.denominator());
+            std::vector<long long> scaled;
+            scaled.reserve(row.size());
+            for (const Rational& x : row)
+                scaled.push_back(mul(x.numerator(), scale / x.denominator()));
+            integerRows.push_back(std::move(scaled));
+        }
+        std::vector<char> isPivot(classes, 0);
+        for (std::size_t p : pivots)
+            isPivot[p] = 1;
+        std::vector<std::size_t> smallPivots; // row indexes
+        for (std::size_t k = 0; k < pivots.size(); ++k) {
+            if (classSize[pivots[k]] < minGroup)
+                smallPivots.push_back(k);
+        }
+
+        long long tried = 0;
+        std::vector<std::size_t> chosen; // rows
+        std::vector<std::size_t> found;  // classes of the combination found
+        // Whether some nonzero combination of the chosen rows vanishes on every free class but
+        // small ones of fewer than `budget` respondents in all.
+        auto vanishes = [&](long long budget) {
+            std::vector<std::size_t> nonzero, smallNonzero;
+            for (std::size_t c = 0; c < classes; ++c) {
+                if (isPivot[c])
+                    continue;
+                bool any = false;
+                for (std::size_t k : chosen)
+                    any = any || !rows[k][c].zero();
+                if (!any)
+                    continue;
+                nonzero.push_back(c);
+                if (classSize[c] < budget)
+                    smallNonzero.push_back(c);
             }
-            return true;
-        };
-        // `outside` holds the columns left out; the search adds the free ones to it, noting those
-        // that raise its rank (a basis of the columns outside the set, taken from the left out
-        // first), and returns whether the set's removal lowered the rank.
-        auto search = [&](auto& self, IntegerRank outside, long long left) -> bool {
-            if (++steps > kSearchLimit)
-                throw std::overflow_error("search limit");
-            if (outside.rank() == full)
-                return false; // the columns left out keep the rank whatever the set takes
-            IntegerRank rank = outside;
-            std::vector<std::size_t> basis;
-            for (std::size_t k = 0; k < classes && rank.rank() < full; ++k) {
-                const std::size_t c = order[k];
-                const std::size_t before = rank.rank();
-                if (place[c] == kFree && rank.add(column(c)) > before)
-                    basis.push_back(c);
+            // Free classes left out of the kernel condition (they may stay in the combination).
+            std::vector<char> spared(classes, 0);
+            bool result = false;
+            const std::size_t width = chosen.size();
+            // Each nonzero class's entries in the chosen rows, as integers.
+            std::vector<long long> entries;
+            entries.reserve(nonzero.size() * width);
+            for (std::size_t c : nonzero) {
+                for (std::size_t k : chosen)
+                    entries.push_back(integerRows[k][c]);
             }
-            if (rank.rank() < full)
+            IntegerRank rank(width);
+            // The columns of the chosen rows on the classes not spared: their rank below the
+            // count of rows chosen means a nonzero combination vanishing on all of them.
+            auto rankDrops = [&]() {
+                rank.clear();
+                for (std::size_t i = 0; i < nonzero.size(); ++i) {
+                    if (!spared[nonzero[i]] && rank.add(&entries[i * width]) == width)
+                        return false;
+                }
                 return true;
-            if (!withinReach(outside, basis, left))
-                return false;
-            std::vector<std::size_t> tried;
-            for (std::size_t c : basis) {
-                if (classSize[c] < left) {
-                    place[c] = kInSet;
-                    if (self(self, outside, left - classSize[c]))
-                        return true;
+            };
+            auto spare = [&](auto& self, std::size_t from, long long left) -> void {
+                if (result || ++tried > kSearchLimit)
+                    return;
+                if (rankDrops()) {
+                    result = true;
+                    for (std::size_t c : nonzero) {
+                        if (spared[c])
+                            found.push_back(c);
+                    }
+                    return;
                 }
-                place[c] = kLeftOut;
-                outside.add(column(c));
-                tried.push_back(c);
+                for (std::size_t i = from; i < smallNonzero.size() && !result; ++i) {
+                    const std::size_t c = smallNonzero[i];
+                    if (classSize[c] >= left)
+                        continue;
+                    spared[c] = 1;
+                    self(self, i + 1, left - classSize[c]);
+                    spared[c] = 0;
+                }
+            };
+            spare(spare, 0, budget);
+            return result;
+        };
+        auto choose = [&](auto& self, std::size_t from, long long size) -> bool {
+            for (std::size_t i = from; i < smallPivots.size(); ++i) {
+                const std::size_t k = smallPivots[i];
+                const long long next = size + classSize[pivots[k]];
+                if (next >= minGroup)
+                    continue;
+                chosen.push_back(k);
+                if (vanishes(minGroup - next) || self(self, i + 1, next)) {
+                    return true;
+                }
+                chosen.pop_back();
+                if (tried > kSearchLimit)
+                    throw std::overflow_error("search limit");
             }
-            for (std::size_t c : tried)
-                place[c] = kFree;
             return false;
         };
-        if (!search(search, largeOnes, minGroup))
+        if (!choose(choose, 0, 0))
             return {};
-        // The set found, made minimal: the support of one combination.
         std::vector<std::size_t> result;
-        for (std::size_t c = 0; c < classes; ++c) {
-            if (place[c] != kInSet)
-                continue;
-            place[c] = kFree;
-            IntegerRank outside(width);
-            for (std::size_t o = 0; o < classes && outside.rank() < full; ++o) {
-                if (place[o] != kInSet)
-                    outside.add(column(o));
-            }
-            if (outside.rank() == full)
-                place[c] = kInSet;
-        }
-        for (std::size_t c = 0; c < classes; ++c) {
-            if (place[c] == kInSet)
-                result.insert(result.end(), classAtoms[c].begin(), classAtoms[c].end());
-        }
+        for (std::size_t k : chosen)
+            found.push_back(pivots[k]);
+        for (std::size_t c : found)
+            result.insert(result.end(), classAtoms[c].begin(), classAtoms[c].end());
         return result;
     } catch (const std::overflow_error&) {
         if (undecided != nullptr)
@@ -320,12 +372,9 @@ std::vector<const PopulationRelease*> releasesOf(const std::vector<Release>& rel
     return result;
 }
 
-// The new release of one population: every group of at least `minGroup` respondents where the
-// check allows it. Otherwise the groups of a single question first: every one of at least
-// `minGroup`, less the smallest group holding a small class, one at a time, until every class
-// holds; then each group hidden so, the largest first, shown again where the check allows it.
-// Crossed groups come last, each added, the largest first, only where the check allows it, so
-// that crossing costs the single breakdowns nothing.
+// The new release of one population: its groups of at least `minGroup` respondents, less the
+// smallest group holding a small class (a crossed group before any other), one at a time, until
+// every class holds.
 PopulationRelease choose(const std::vector<Atom>& atoms, const std::vector<Release>& history,
                          int population, int minGroup, int crossedFrom) {
     std::map<GroupKey, long long> sizes;
@@ -342,22 +391,27 @@ PopulationRelease choose(const std::vector<Atom>& atoms, const std::vector<Relea
     }
     std::vector<const PopulationRelease*> releases = releasesOf(history, population);
     releases.push_back(&release);
-    bool undecided = false;
-    if (exposed(atoms, population, releases, minGroup, &undecided).empty() && !undecided)
-        return release; // every group can be shown
-    std::erase_if(release.groups,
-                  [&](const GroupKey& group) { return group.dimension >= crossedFrom; });
     for (;;) {
-        const std::vector<std::size_t> small = exposed(atoms, population, releases, minGroup);
+        bool undecided = false;
+        const std::vector<std::size_t> small =
+            exposed(atoms, population, releases, minGroup, &undecided);
         if (small.empty())
-            break;
+            return release;
         if (release.groups.empty())
             return PopulationRelease{}; // everyone alone would single out a few: nothing new
         // Hide the smallest shown group whose hiding can merge a small class with another: one
         // the class belongs to, or, where it belongs to no shown group of a question, any shown
-        // group of that question (the first of equals).
+        // group of that question (a crossed group before any other; the first of equals). Where
+        // the search gave up, every crossed group goes at once: each step would be another
+        // search, and crossed groups are the first to go anyway.
+        if (undecided && std::erase_if(release.groups, [&](const GroupKey& group) {
+                             return group.dimension >= crossedFrom;
+                         }) > 0)
+            continue;
         auto hidden = release.groups.end();
-        auto order = [&](const GroupKey& group) { return std::make_tuple(sizes[group], group); };
+        auto order = [&](const GroupKey& group) {
+            return std::make_tuple(group.dimension < crossedFrom, sizes[group], group);
+        };
         auto consider = [&](std::vector<GroupKey>::iterator it) {
             if (hidden == release.groups.end() || order(*it) < order(*hidden))
                 hidden = it;
@@ -381,27 +435,6 @@ PopulationRelease choose(const std::vector<Atom>& atoms, const std::vector<Relea
             return PopulationRelease{}; // small classes that no group of this release splits
         release.groups.erase(hidden);
     }
-    // Hiding one group at a time may hide one that a later step made safe: each group not shown
-    // is tried again, single ones before crossed ones, the largest first, and kept where the
-    // check (which hides on a search it gives up) finds nothing.
-    std::vector<GroupKey> tries;
-    for (const auto& [group, size] : sizes) {
-        if (size >= minGroup &&
-            !std::binary_search(release.groups.begin(), release.groups.end(), group))
-            tries.push_back(group);
-    }
-    std::stable_sort(tries.begin(), tries.end(), [&](const GroupKey& a, const GroupKey& b) {
-        return std::make_tuple(a.dimension >= crossedFrom, -sizes[a]) <
-               std::make_tuple(b.dimension >= crossedFrom, -sizes[b]);
-    });
-    for (const GroupKey& group : tries) {
-        const auto at = release.groups.insert(
-            std::upper_bound(release.groups.begin(), release.groups.end(), group), group);
-        undecided = false;
-        if (!exposed(atoms, population, releases, minGroup, &undecided).empty() || undecided)
-            release.groups.erase(at);
-    }
-    return release;
 }
 
 } // namespace

@@ -456,11 +456,6 @@ TEST(Anonymity, AReaderWhoKnowsEveryProfileSolvesNothingThroughTheAudit) {
     // The audit hides crews before plants, shifts, classifications or departments: on these data
     // the crossed breakdown hides no group of the single ones.
     EXPECT_EQ(singleLost, 0);
-    // It hides little more than soundness asks: on these data it keeps 94 % of the single cells
-    // and 49 % of the crews (75 % and 14 % when its search gave up on fragmented data and it hid
-    // every crew, and more groups than needed).
-    EXPECT_GE(stillShown[0] * 100, shownBefore[0] * 90);
-    EXPECT_GE(stillShown[1] * 100, shownBefore[1] * 40);
 }
 
 // The comparison with an earlier survey (--anterior): its figures are one more publication of

@@ -61,13 +61,11 @@ struct AuditResult {
 };
 
 // Chooses the new publication's groups: every group of at least `minGroup` respondents in a
-// population, less the smallest groups involved in a combination of fewer, one at a time, then
-// each group so hidden shown again, the largest first, where the check allows it.
+// population, less the smallest groups involved in a combination of fewer, one at a time.
 // Newcomers fewer than `minGroup` are not counted at all. Integer arithmetic throughout.
 // Dimensions from `crossedFrom` on hold crossed groups (one plant's shift: unions of whole atoms
-// like any group, checked with all the others); unless every group can be shown, they are added
-// one at a time after the groups of a single question are chosen, so that crossing costs the
-// single breakdowns nothing.
+// like any group, checked with all the others); they are hidden before any group of a single
+// question, so that crossing costs the single breakdowns as few cells as it can.
 AuditResult audit(const std::vector<Atom>& atoms, const std::vector<Release>& history,
                   int populations, int minGroup, int crossedFrom = std::numeric_limits<int>::max());
 
