@@ -19,6 +19,14 @@ std::int64_t nowNanoseconds() {
     return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
+ArgumentVector::ArgumentVector(const QStringList& words) {
+    for (const QString& word : words)
+        words_.push_back(word.toLocal8Bit());
+    for (QByteArray& word : words_)
+        pointers_.push_back(word.data());
+    pointers_.push_back(nullptr);
+}
+
 double median(QList<double> values) {
     if (values.isEmpty())
         return 0;

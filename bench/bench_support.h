@@ -1,15 +1,32 @@
 #pragma once
 // Small helpers shared by the benchmarks: a monotonic clock, medians, a station database in a
 // temporary XDG_DATA_HOME and rows stored in bulk.
+#include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <vector>
 
 namespace sondix::bench {
 
 std::int64_t nowNanoseconds(); // CLOCK_MONOTONIC
 
 double median(QList<double> values);
+
+// A program's words as posix_spawn takes them: in the locale's encoding, null-terminated.
+class ArgumentVector {
+public:
+    explicit ArgumentVector(const QStringList& words);
+    ArgumentVector(const ArgumentVector&) = delete;
+    ArgumentVector& operator=(const ArgumentVector&) = delete;
+    const char* program() const { return words_.front().constData(); }
+    char* const* data() { return pointers_.data(); }
+
+private:
+    std::vector<QByteArray> words_;
+    std::vector<char*> pointers_;
+};
 
 // Points XDG_DATA_HOME at `home` and makes a fresh station database (and, when `concentrator`,
 // a local concentrator named by the station's concentrador.ini). Returns the station database's

@@ -40,13 +40,7 @@ struct Measure {
 // Runs a program with its standard output into `output` and waits for it, taking the wall time
 // and the child's own peak RSS from wait4.
 Measure measure(const QStringList& command, const QString& output) {
-    std::vector<QByteArray> bytes;
-    for (const QString& part : command)
-        bytes.push_back(part.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& part : bytes)
-        argv.push_back(part.data());
-    argv.push_back(nullptr);
+    bench::ArgumentVector argv(command);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const QByteArray out = output.toLocal8Bit();
@@ -54,15 +48,15 @@ Measure measure(const QStringList& command, const QString& output) {
                                      0600);
     const std::int64_t t0 = bench::nowNanoseconds();
     pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        std::fprintf(stderr, "cannot start %s\n", argv[0]);
+    if (posix_spawnp(&pid, argv.program(), &actions, nullptr, argv.data(), environ) != 0) {
+        std::fprintf(stderr, "cannot start %s\n", argv.program());
         std::exit(1);
     }
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed\n", argv[0]);
+        std::fprintf(stderr, "%s failed\n", argv.program());
         std::exit(1);
     }
     return {double(bench::nowNanoseconds() - t0) / 1e6, usage.ru_maxrss};

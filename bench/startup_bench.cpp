@@ -141,14 +141,8 @@ struct ProbeRun {
 // Starts `program` with `arguments`, reads its standard output to the end and reaps it with
 // wait4 for its peak resident set.
 ProbeRun runProcess(const QString& program, const QStringList& arguments) {
-    const QByteArray path = program.toLocal8Bit();
-    std::vector<QByteArray> words{path};
-    for (const QString& argument : arguments)
-        words.push_back(argument.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
+    bench::ArgumentVector argv(QStringList{program} + arguments);
+    const char* path = argv.program();
 
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) {
@@ -159,12 +153,11 @@ ProbeRun runProcess(const QString& program, const QStringList& arguments) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, path.constData(), &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, path, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (spawned != 0) {
-        std::fprintf(stderr, "cannot start %s\n", path.constData());
+        std::fprintf(stderr, "cannot start %s\n", path);
         std::exit(1);
     }
     QByteArray output;
@@ -181,8 +174,7 @@ ProbeRun runProcess(const QString& program, const QStringList& arguments) {
     while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s %s failed\n", path.constData(),
-                     qPrintable(arguments.join(QLatin1Char(' '))));
+        std::fprintf(stderr, "%s %s failed\n", path, qPrintable(arguments.join(QLatin1Char(' '))));
         std::exit(1);
     }
     ProbeRun run;

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace sondix::results {
 
@@ -174,6 +175,24 @@ constexpr int kChangeHeight = 12; // the third line of every cell, when there is
 constexpr int kHeaderHeight = 150;
 constexpr int kSiteGap = 8; // between the site's row and the groups'
 
+// A cell's line in small print under its figure, centred in the cell at `x`: the difference
+// from the site, or the change since the earlier survey.
+template <std::size_t N>
+void smallLine(PageText& page, int x, int y, const char16_t (&kind)[N], const QString& colour,
+               const QString& line) {
+    page.markup(u"<text x=\"")
+        .text(x + kCellWidth / 2)
+        .markup(u"\" y=\"")
+        .text(y)
+        .markup(u"\" text-anchor=\"middle\" class=\"")
+        .markup(kind)
+        .markup(u"\" fill=\"")
+        .text(colour)
+        .markup(u"\" font-size=\"10\">")
+        .text(line)
+        .markup(u"</text>");
+}
+
 void cellRow(PageText& page, int labelWidth, int y, int height, const QString& label,
              const QList<HeatCell>& cells, bool site) {
     for (qsizetype t = 0; t < cells.size(); ++t) {
@@ -210,25 +229,10 @@ void cellRow(PageText& page, int labelWidth, int y, int height, const QString& l
             .text(cell.text)
             .markup(u"</text>");
         if (!cell.difference.isEmpty())
-            page.markup(u"<text x=\"")
-                .text(x + kCellWidth / 2)
-                .markup(u"\" y=\"")
-                .text(y + 28)
-                .markup(u"\" text-anchor=\"middle\" class=\"diff\" fill=\"")
-                .text(cell.textColour)
-                .markup(u"\" font-size=\"10\">")
-                .text(cell.difference)
-                .markup(u"</text>");
+            smallLine(page, x, y + 28, u"diff", cell.textColour, cell.difference);
         if (!cell.change.isEmpty())
-            page.markup(u"<text x=\"")
-                .text(x + kCellWidth / 2)
-                .markup(u"\" y=\"")
-                .text(y + kCellHeight + kChangeHeight - 4)
-                .markup(u"\" text-anchor=\"middle\" class=\"cambio\" fill=\"")
-                .text(cell.textColour)
-                .markup(u"\" font-size=\"10\">")
-                .text(cell.change)
-                .markup(u"</text>");
+            smallLine(page, x, y + kCellHeight + kChangeHeight - 4, u"cambio", cell.textColour,
+                      cell.change);
         page.markup(u"</g>");
     }
 }

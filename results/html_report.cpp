@@ -156,7 +156,7 @@ void breakdownParticipation(PageText& page, const Breakdown& breakdown, int minG
             else
                 page.markup(u"—");
             if (group.beyondHeadcount())
-                page.markup(u" <span class=\"desactualizada\">(plantilla desactualizada)</span>");
+                staleHeadcountMark(page);
             page.markup(u"</td>");
         }
         page.markup(u"</tr>");
@@ -448,6 +448,10 @@ void rules(PageText& page, const Report& report) {
 }
 
 } // namespace
+
+void staleHeadcountMark(PageText& page) {
+    page.markup(u" <span class=\"desactualizada\">(plantilla desactualizada)</span>");
+}
 
 QByteArray htmlReport(const Report& report, const QDateTime& generated) {
     PageText page;

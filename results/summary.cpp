@@ -3,6 +3,7 @@
 #include "sondix/results/captions.h"
 #include "sondix/results/change.h"
 #include "sondix/results/format.h"
+#include "sondix/results/html_sections.h"
 
 #include <algorithm>
 #include <vector>
@@ -139,7 +140,7 @@ void responseRate(PageText& page, const Report& report) {
             .text(everyGroup(*chosen))
             .markup(u" que respondieron)");
     else if (report.responses > people)
-        page.markup(u" <span class=\"desactualizada\">(plantilla desactualizada)</span>");
+        staleHeadcountMark(page);
     page.markup(u".</p>");
 }
 
@@ -175,7 +176,7 @@ void groupRates(PageText& page, const Report& report) {
             else
                 page.markup(u"—");
             if (group.beyondHeadcount())
-                page.markup(u" <span class=\"desactualizada\">(plantilla desactualizada)</span>");
+                staleHeadcountMark(page);
             page.markup(u"</span>");
         }
         page.markup(u".</p>");

@@ -14,4 +14,8 @@ void driversSection(PageText& page, const Report& report);
 // number.
 void commentsByTheme(PageText& page, const CommentList& list);
 
+// " (plantilla desactualizada)", marked: beside a rate above 100 %, the sign that the staff list
+// is out of date.
+void staleHeadcountMark(PageText& page);
+
 } // namespace sondix::results
