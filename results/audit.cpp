@@ -58,6 +58,23 @@ long long negate(long long a) {
     return mul(a, -1);
 }
 
+// What the rank search may spend on one report, in units of elimination work (one entry of a
+// vector reduced against one row of a basis). Once it is spent, the report falls back to the
+// search over candidate combinations.
+struct BudgetSpent {};
+class WorkBudget {
+public:
+    explicit WorkBudget(long long units) : left_(units) {}
+    void spend(long long units) {
+        left_ -= units;
+        if (left_ < 0)
+            throw BudgetSpent{};
+    }
+
+private:
+    long long left_;
+};
+
 // An exact rational with a positive denominator, always reduced. Arithmetic that would overflow
 // throws, and the audit then hides more rather than decide on a wrong number.
 class Rational {
@@ -121,13 +138,25 @@ std::vector<std::size_t> reduce(Matrix& rows, std::size_t columns) {
 // fraction-free elimination, each vector divided by the gcd of its entries so that they stay small.
 class IntegerRank {
 public:
-    explicit IntegerRank(std::size_t width)
-        : width_(width), basis_(width * width), pivots_(width) {}
+    // The work of each vector added, and of each copy, is charged to `budget`, when one is given.
+    explicit IntegerRank(std::size_t width, WorkBudget* budget = nullptr)
+        : width_(width), basis_(width * width), pivots_(width), budget_(budget) {}
+    IntegerRank(const IntegerRank& other)
+        : width_(other.width_), basis_(other.basis_), pivots_(other.pivots_),
+          budget_(other.budget_), rank_(other.rank_) {
+        charge(basis_.size());
+    }
+    IntegerRank(IntegerRank&&) = default;
+    IntegerRank& operator=(const IntegerRank&) = delete;
+    IntegerRank& operator=(IntegerRank&&) = delete;
+    ~IntegerRank() = default;
+    std::size_t rank() const { return rank_; }
     void clear() { rank_ = 0; }
     // Adds the vector; returns the rank after it.
     std::size_t add(const long long* vector) {
         if (rank_ == width_)
             return rank_;
+        charge(width_ + rank_);
         long long* x = &basis_[rank_ * width_];
         std::copy(vector, vector + width_, x);
         for (std::size_t b = 0; b < rank_; ++b) {
@@ -135,10 +164,14 @@ public:
             const std::size_t p = pivots_[b];
             if (x[p] == 0)
                 continue;
+            charge(width_);
             const long long g = std::gcd(row[p], x[p]);
             const long long keep = row[p] / g;
             const long long drop = x[p] / g;
-            for (std::size_t i = 0; i < width_; ++i)
+            // The row is zero before its pivot: the entries there are only scaled.
+            for (std::size_t i = 0; i < p && keep != 1; ++i)
+                x[i] = mul(x[i], keep);
+            for (std::size_t i = p; i < width_; ++i)
                 x[i] = sondix::results::add(mul(x[i], keep), negate(mul(drop, row[i])));
         }
         long long g = 0;
@@ -157,32 +190,34 @@ public:
     }
 
 private:
+    void charge(std::size_t units) {
+        if (budget_ != nullptr)
+            budget_->spend(static_cast<long long>(units));
+    }
+
     std::size_t width_;
     std::vector<long long> basis_; // row r: the r-th vector kept
     std::vector<std::size_t> pivots_;
+    WorkBudget* budget_;
     std::size_t rank_ = 0;
 };
 
-// The most candidate sets the search looks at before it gives up and hides more.
-constexpr long long kSearchLimit = 20000;
+// The classes of one population's atoms (respondents in exactly the same published groups, never
+// told apart) and the figures over them.
+struct Classes {
+    std::vector<long long> size;
+    std::vector<std::vector<std::size_t>> atoms;
+    std::vector<std::size_t> smallAtoms; // those of classes under the minimum
+    std::set<std::vector<char>> figures; // each distinct figure: which classes it counts
+};
 
-// The atoms of the population involved in some combination of the releases' figures that
-// concerns fewer than `minGroup` respondents (a set's sum, or a difference of small sets); empty
-// when every nonzero combination involves at least `minGroup`.
-//
-// Respondents in exactly the same published groups (a class) are never told apart, so every
-// combination is constant on classes. When every class holds at least `minGroup`, nothing smaller
-// can be worked out. Otherwise the figures are brought to reduced row echelon form over the
-// classes: a combination is fixed by its coefficients on the pivot classes, so the search runs
-// over sets of small pivot classes, and for each asks whether some combination of their rows
-// vanishes on every other class but a few small ones.
-std::vector<std::size_t> exposed(const std::vector<Atom>& atoms, int population,
-                                 const std::vector<const PopulationRelease*>& releases,
-                                 int minGroup, bool* undecided = nullptr) {
+Classes classify(const std::vector<Atom>& atoms, int population,
+                 const std::vector<const PopulationRelease*>& releases, int minGroup) {
+    Classes result;
+    std::vector<long long>& classSize = result.size;
+    std::vector<std::vector<std::size_t>>& classAtoms = result.atoms;
     std::map<std::vector<int>, std::size_t> classIndex;
     std::vector<std::vector<int>> classSignature;
-    std::vector<long long> classSize;
-    std::vector<std::vector<std::size_t>> classAtoms;
     for (std::size_t a = 0; a < atoms.size(); ++a) {
         if (atoms[a].respondents == 0 || !atoms[a].inPopulation(population))
             continue;
@@ -199,17 +234,17 @@ std::vector<std::size_t> exposed(const std::vector<Atom>& atoms, int population,
         classAtoms[it->second].push_back(a);
     }
     const std::size_t classes = classSize.size();
-    std::vector<std::size_t> allSmall;
     for (std::size_t c = 0; c < classes; ++c) {
         if (classSize[c] < minGroup)
-            allSmall.insert(allSmall.end(), classAtoms[c].begin(), classAtoms[c].end());
+            result.smallAtoms.insert(result.smallAtoms.end(), classAtoms[c].begin(),
+                                     classAtoms[c].end());
     }
-    if (allSmall.empty())
-        return {};
+    if (result.smallAtoms.empty())
+        return result; // nothing smaller than the minimum to work out: no figure needed
 
     // One row per figure: release j's everyone, and each group it showed.
     const std::size_t dimensions = atoms.empty() ? 0 : atoms.front().groups.size();
-    std::set<std::vector<char>> distinct;
+    std::set<std::vector<char>>& distinct = result.figures;
     for (int j = 1; j <= static_cast<int>(releases.size()); ++j) {
         const PopulationRelease& release = *releases[static_cast<std::size_t>(j - 1)];
         if (!release.published)
@@ -233,6 +268,45 @@ std::vector<std::size_t> exposed(const std::vector<Atom>& atoms, int population,
         for (const GroupKey& group : release.groups)
             row(&group);
     }
+    return result;
+}
+
+std::vector<const PopulationRelease*> releasesOf(const std::vector<Release>& releases,
+                                                 int population) {
+    std::vector<const PopulationRelease*> result;
+    for (const Release& release : releases) {
+        if (static_cast<int>(release.populations.size()) <= population)
+            throw std::invalid_argument("a publication without every population");
+        result.push_back(&release.populations[static_cast<std::size_t>(population)]);
+    }
+    return result;
+}
+
+namespace byCombinations {
+
+// The most candidate sets the search looks at before it gives up and hides more.
+constexpr long long kSearchLimit = 20000;
+
+// The atoms of the population involved in some combination of the releases' figures that
+// concerns fewer than `minGroup` respondents (a set's sum, or a difference of small sets); empty
+// when every nonzero combination involves at least `minGroup`.
+//
+// Respondents in exactly the same published groups (a class) are never told apart, so every
+// combination is constant on classes. When every class holds at least `minGroup`, nothing smaller
+// can be worked out. Otherwise the figures are brought to reduced row echelon form over the
+// classes: a combination is fixed by its coefficients on the pivot classes, so the search runs
+// over sets of small pivot classes, and for each asks whether some combination of their rows
+// vanishes on every other class but a few small ones.
+std::vector<std::size_t> exposed(const std::vector<Atom>& atoms, int population,
+                                 const std::vector<const PopulationRelease*>& releases,
+                                 int minGroup, bool* undecided = nullptr) {
+    const Classes grouped = classify(atoms, population, releases, minGroup);
+    if (grouped.smallAtoms.empty())
+        return {};
+    const std::vector<long long>& classSize = grouped.size;
+    const std::vector<std::vector<std::size_t>>& classAtoms = grouped.atoms;
+    const std::size_t classes = classSize.size();
+    const std::set<std::vector<char>>& distinct = grouped.figures;
 
     try {
         Matrix rows;
@@ -357,19 +431,8 @@ std::vector<std::size_t> exposed(const std::vector<Atom>& atoms, int population,
     } catch (const std::overflow_error&) {
         if (undecided != nullptr)
             *undecided = true;
-        return allSmall; // undecided: every small class counts as exposed
+        return grouped.smallAtoms; // undecided: every small class counts as exposed
     }
-}
-
-std::vector<const PopulationRelease*> releasesOf(const std::vector<Release>& releases,
-                                                 int population) {
-    std::vector<const PopulationRelease*> result;
-    for (const Release& release : releases) {
-        if (static_cast<int>(release.populations.size()) <= population)
-            throw std::invalid_argument("a publication without every population");
-        result.push_back(&release.populations[static_cast<std::size_t>(population)]);
-    }
-    return result;
 }
 
 // The new release of one population: its groups of at least `minGroup` respondents, less the
@@ -437,37 +500,260 @@ PopulationRelease choose(const std::vector<Atom>& atoms, const std::vector<Relea
     }
 }
 
-} // namespace
+} // namespace byCombinations
 
-bool nothingExposed(const std::vector<Atom>& atoms, const std::vector<Release>& releases,
-                    int populations, int minGroup) {
-    for (int p = 0; p < populations; ++p) {
-        if (!exposed(atoms, p, releasesOf(releases, p), minGroup).empty())
-            return false;
+namespace byRank {
+
+// The most steps the search takes before it gives up and hides more.
+constexpr long long kSearchLimit = 20000;
+
+// The atoms of the population involved in some combination of the releases' figures that
+// concerns fewer than `minGroup` respondents (a set's sum, or a difference of small sets); empty
+// when every nonzero combination involves at least `minGroup`.
+//
+// Respondents in exactly the same published groups (a class) are never told apart, so every
+// combination is constant on classes: a vector over the classes in the span of the figures' rows.
+// Some nonzero one vanishes outside a set S of classes exactly when the figures' columns outside
+// S have a lower rank than all of them. So the search looks for a set S of fewer than `minGroup`
+// respondents whose removal lowers the rank. While the columns outside S keep the full rank, any
+// basis of them must lose a column to every larger S that succeeds (otherwise the basis stays and
+// with it the rank): the search tries each column of such a basis in turn, those tried before it
+// left out for good, and takes its basis from the columns left out first (classes of `minGroup`
+// or more are left out from the start), so that it branches only where S may grow. Each step adds
+// a respondent at least, so the search is fewer than `minGroup` steps deep and misses no set.
+std::vector<std::size_t> exposed(const std::vector<Atom>& atoms, int population,
+                                 const std::vector<const PopulationRelease*>& releases,
+                                 int minGroup, WorkBudget* budget, bool* undecided = nullptr) {
+    const Classes grouped = classify(atoms, population, releases, minGroup);
+    if (grouped.smallAtoms.empty())
+        return {};
+    const std::vector<long long>& classSize = grouped.size;
+    const std::vector<std::vector<std::size_t>>& classAtoms = grouped.atoms;
+    const std::size_t classes = classSize.size();
+    const std::set<std::vector<char>>& distinct = grouped.figures;
+    // Each class's column: which figures count it.
+    const std::size_t width = distinct.size();
+    std::vector<long long> columns(classes * width);
+    std::size_t figure = 0;
+    for (const std::vector<char>& covers : distinct) {
+        for (std::size_t c = 0; c < classes; ++c)
+            columns[c * width + figure] = covers[c] != 0 ? 1 : 0;
+        ++figure;
     }
-    return true;
+
+    enum Place : char { kFree, kInSet, kLeftOut };
+    std::vector<char> place(classes, kFree);
+    for (std::size_t c = 0; c < classes; ++c) {
+        if (classSize[c] >= minGroup)
+            place[c] = kLeftOut;
+    }
+    try {
+        const auto column = [&](std::size_t c) { return &columns[c * width]; };
+        // The columns left out from the start (classes of `minGroup` or more); the rank of all.
+        IntegerRank largeOnes(width, budget);
+        for (std::size_t c = 0; c < classes; ++c) {
+            if (place[c] == kLeftOut)
+                largeOnes.add(column(c));
+        }
+        IntegerRank every = largeOnes;
+        for (std::size_t c = 0; c < classes; ++c)
+            every.add(column(c));
+        const std::size_t full = every.rank();
+        long long steps = 0;
+        // Bases are taken from the largest classes first: the search then branches on columns
+        // that use up more of what is left, and its branches end sooner.
+        std::vector<std::size_t> order(classes);
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return classSize[a] > classSize[b]; });
+        // Whether the set can lower the rank with fewer than `left` more respondents: it must take
+        // a column of every basis of the columns outside it that holds free ones, so one of each
+        // of several bases with no free column in common. Starts from `basis` and takes more, of
+        // free columns not yet taken.
+        auto withinReach = [&](const IntegerRank& outside, std::vector<std::size_t> basis,
+                               long long left) {
+            std::vector<char> taken(classes, 0);
+            long long bound = 0;
+            while (!basis.empty()) {
+                long long least = std::numeric_limits<long long>::max();
+                for (std::size_t c : basis) {
+                    taken[c] = 1;
+                    least = std::min(least, classSize[c]);
+                }
+                bound += least;
+                if (bound >= left)
+                    return false;
+                IntegerRank rank = outside;
+                basis.clear();
+                for (std::size_t k = 0; k < classes && rank.rank() < full; ++k) {
+                    const std::size_t c = order[k];
+                    const std::size_t before = rank.rank();
+                    if (place[c] == kFree && taken[c] == 0 && rank.add(column(c)) > before)
+                        basis.push_back(c);
+                }
+                if (rank.rank() < full)
+                    break;
+            }
+            return true;
+        };
+        // `outside` holds the columns left out; the search adds the free ones to it, noting those
+        // that raise its rank (a basis of the columns outside the set, taken from the left out
+        // first), and returns whether the set's removal lowered the rank.
+        auto search = [&](auto& self, IntegerRank outside, long long left) -> bool {
+            if (++steps > kSearchLimit)
+                throw std::overflow_error("search limit");
+            if (outside.rank() == full)
+                return false; // the columns left out keep the rank whatever the set takes
+            IntegerRank rank = outside;
+            std::vector<std::size_t> basis;
+            for (std::size_t k = 0; k < classes && rank.rank() < full; ++k) {
+                const std::size_t c = order[k];
+                const std::size_t before = rank.rank();
+                if (place[c] == kFree && rank.add(column(c)) > before)
+                    basis.push_back(c);
+            }
+            if (rank.rank() < full)
+                return true;
+            if (!withinReach(outside, basis, left))
+                return false;
+            std::vector<std::size_t> tried;
+            for (std::size_t c : basis) {
+                if (classSize[c] < left) {
+                    place[c] = kInSet;
+                    if (self(self, outside, left - classSize[c]))
+                        return true;
+                }
+                place[c] = kLeftOut;
+                outside.add(column(c));
+                tried.push_back(c);
+            }
+            for (std::size_t c : tried)
+                place[c] = kFree;
+            return false;
+        };
+        if (!search(search, largeOnes, minGroup))
+            return {};
+        // The set found, made minimal: the support of one combination.
+        std::vector<std::size_t> result;
+        for (std::size_t c = 0; c < classes; ++c) {
+            if (place[c] != kInSet)
+                continue;
+            place[c] = kFree;
+            IntegerRank outside(width, budget);
+            for (std::size_t o = 0; o < classes && outside.rank() < full; ++o) {
+                if (place[o] != kInSet)
+                    outside.add(column(o));
+            }
+            if (outside.rank() == full)
+                place[c] = kInSet;
+        }
+        for (std::size_t c = 0; c < classes; ++c) {
+            if (place[c] == kInSet)
+                result.insert(result.end(), classAtoms[c].begin(), classAtoms[c].end());
+        }
+        return result;
+    } catch (const std::overflow_error&) {
+        if (undecided != nullptr)
+            *undecided = true;
+        return grouped.smallAtoms; // undecided: every small class counts as exposed
+    }
 }
 
-AuditResult audit(const std::vector<Atom>& atoms, const std::vector<Release>& history,
-                  int populations, int minGroup, int crossedFrom) {
-    long long newcomers = 0;
+// The new release of one population: every group of at least `minGroup` respondents where the
+// check allows it. Otherwise the groups of a single question first: every one of at least
+// `minGroup`, less the smallest group holding a small class, one at a time, until every class
+// holds; then each group hidden so, the largest first, shown again where the check allows it.
+// Crossed groups come last, each added, the largest first, only where the check allows it, so
+// that crossing costs the single breakdowns nothing.
+PopulationRelease choose(const std::vector<Atom>& atoms, const std::vector<Release>& history,
+                         int population, int minGroup, int crossedFrom, WorkBudget* budget) {
+    std::map<GroupKey, long long> sizes;
     for (const Atom& atom : atoms) {
-        if (atom.wave == 0)
-            newcomers += atom.respondents;
+        if (!atom.inPopulation(population))
+            continue;
+        for (std::size_t d = 0; d < atom.groups.size(); ++d)
+            sizes[GroupKey{static_cast<int>(d), atom.groups[d]}] += atom.respondents;
     }
-    AuditResult result;
-    // Fewer newcomers than the minimum would be told apart by the change they make.
-    if (newcomers > 0 && newcomers < minGroup) {
-        result.waitingFor = static_cast<int>(minGroup - newcomers);
-        return result;
+    PopulationRelease release{true, {}};
+    for (const auto& [group, size] : sizes) {
+        if (size >= minGroup)
+            release.groups.push_back(group); // std::map keeps them sorted
     }
-    if (newcomers == 0 && history.empty()) {
-        result.waitingFor = minGroup;
-        return result;
+    std::vector<const PopulationRelease*> releases = releasesOf(history, population);
+    releases.push_back(&release);
+    bool undecided = false;
+    if (exposed(atoms, population, releases, minGroup, budget, &undecided).empty() && !undecided)
+        return release; // every group can be shown
+    std::erase_if(release.groups,
+                  [&](const GroupKey& group) { return group.dimension >= crossedFrom; });
+    for (;;) {
+        const std::vector<std::size_t> small =
+            exposed(atoms, population, releases, minGroup, budget);
+        if (small.empty())
+            break;
+        if (release.groups.empty())
+            return PopulationRelease{}; // everyone alone would single out a few: nothing new
+        // Hide the smallest shown group whose hiding can merge a small class with another: one
+        // the class belongs to, or, where it belongs to no shown group of a question, any shown
+        // group of that question (the first of equals).
+        auto hidden = release.groups.end();
+        auto order = [&](const GroupKey& group) { return std::make_tuple(sizes[group], group); };
+        auto consider = [&](std::vector<GroupKey>::iterator it) {
+            if (hidden == release.groups.end() || order(*it) < order(*hidden))
+                hidden = it;
+        };
+        for (std::size_t a : small) {
+            for (std::size_t d = 0; d < atoms[a].groups.size(); ++d) {
+                const GroupKey group{static_cast<int>(d), atoms[a].groups[d]};
+                const auto it =
+                    std::lower_bound(release.groups.begin(), release.groups.end(), group);
+                if (it != release.groups.end() && *it == group) {
+                    consider(it);
+                    continue;
+                }
+                for (auto other = release.groups.begin(); other != release.groups.end(); ++other) {
+                    if (other->dimension == group.dimension)
+                        consider(other);
+                }
+            }
+        }
+        if (hidden == release.groups.end())
+            return PopulationRelease{}; // small classes that no group of this release splits
+        release.groups.erase(hidden);
     }
-    result.release.populations.reserve(static_cast<std::size_t>(populations));
-    // Populations of the same respondents with the same history (every topic but a skipped
-    // one) get the same choice: made once.
+    // Hiding one group at a time may hide one that a later step made safe: each group not shown
+    // is tried again, single ones before crossed ones, the largest first, and kept where the
+    // check (which hides on a search it gives up) finds nothing.
+    std::vector<GroupKey> tries;
+    for (const auto& [group, size] : sizes) {
+        if (size >= minGroup &&
+            !std::binary_search(release.groups.begin(), release.groups.end(), group))
+            tries.push_back(group);
+    }
+    std::stable_sort(tries.begin(), tries.end(), [&](const GroupKey& a, const GroupKey& b) {
+        return std::make_tuple(a.dimension >= crossedFrom, -sizes[a]) <
+               std::make_tuple(b.dimension >= crossedFrom, -sizes[b]);
+    });
+    for (const GroupKey& group : tries) {
+        const auto at = release.groups.insert(
+            std::upper_bound(release.groups.begin(), release.groups.end(), group), group);
+        undecided = false;
+        if (!exposed(atoms, population, releases, minGroup, budget, &undecided).empty() ||
+            undecided)
+            release.groups.erase(at);
+    }
+    return release;
+}
+
+} // namespace byRank
+
+// One release per population, each chosen by `choose` (a population of the same respondents with
+// the same history as one chosen before gets the same choice, made once).
+template <typename Choose>
+Release chooseEach(const std::vector<Atom>& atoms, const std::vector<Release>& history,
+                   int populations, const Choose& choose) {
+    Release release;
+    release.populations.reserve(static_cast<std::size_t>(populations));
     std::vector<std::pair<std::vector<char>, int>> decided;
     for (int p = 0; p < populations; ++p) {
         std::vector<char> members;
@@ -489,12 +775,58 @@ AuditResult audit(const std::vector<Atom>& atoms, const std::vector<Release>& hi
             }
         }
         if (same >= 0) {
-            result.release.populations.push_back(
-                result.release.populations[static_cast<std::size_t>(same)]);
+            release.populations.push_back(release.populations[static_cast<std::size_t>(same)]);
         } else {
-            result.release.populations.push_back(choose(atoms, history, p, minGroup, crossedFrom));
+            release.populations.push_back(choose(p));
             decided.emplace_back(std::move(members), p);
         }
+    }
+    return release;
+}
+
+} // namespace
+
+bool nothingExposed(const std::vector<Atom>& atoms, const std::vector<Release>& releases,
+                    int populations, int minGroup) {
+    for (int p = 0; p < populations; ++p) {
+        if (!byRank::exposed(atoms, p, releasesOf(releases, p), minGroup, nullptr).empty())
+            return false;
+    }
+    return true;
+}
+
+AuditResult audit(const std::vector<Atom>& atoms, const std::vector<Release>& history,
+                  int populations, int minGroup, int crossedFrom, long long budget) {
+    long long newcomers = 0;
+    for (const Atom& atom : atoms) {
+        if (atom.wave == 0)
+            newcomers += atom.respondents;
+    }
+    AuditResult result;
+    // Fewer newcomers than the minimum would be told apart by the change they make.
+    if (newcomers > 0 && newcomers < minGroup) {
+        result.waitingFor = static_cast<int>(minGroup - newcomers);
+        return result;
+    }
+    if (newcomers == 0 && history.empty()) {
+        result.waitingFor = minGroup;
+        return result;
+    }
+    // The rank search keeps the most groups, but on fragmented data with a history its cost can
+    // grow to minutes; the search over candidate combinations hides more, at a cost that stays
+    // small. Both are sound (whatever they show, over every publication, singles out nobody), so
+    // the report takes the rank search's choice when it completes within the budget, and
+    // otherwise, for every population alike, the other's: the time is at most the budget more.
+    try {
+        WorkBudget work(budget);
+        result.release = chooseEach(atoms, history, populations, [&](int p) {
+            return byRank::choose(atoms, history, p, minGroup, crossedFrom, &work);
+        });
+    } catch (const BudgetSpent&) {
+        result.fellBack = true;
+        result.release = chooseEach(atoms, history, populations, [&](int p) {
+            return byCombinations::choose(atoms, history, p, minGroup, crossedFrom);
+        });
     }
     // Everyone's release always holds here (the newcomers are at least the minimum, and earlier
     // classes held when they were shown); without it nothing would be counted.

@@ -198,9 +198,10 @@ std::vector<std::vector<test::Figure>> publishedFigures(const Report& r, int upT
 }
 
 // Every report of the scenario made through the audit, each new respondent first counted when a
-// report publishes with them.
+// report publishes with them. Report r's audit may spend budgets[r - 1] where given.
 Outcome withAudit(const std::vector<Member>& members, const std::vector<Encoded>& encoded,
-                  int reports, int minGroup, int minComments = 10) {
+                  int reports, int minGroup, int minComments = 10,
+                  const std::vector<long long>& budgets = {}) {
     Outcome outcome;
     outcome.since.assign(members.size(), 0);
     std::vector<Release> history;
@@ -211,7 +212,9 @@ Outcome withAudit(const std::vector<Member>& members, const std::vector<Encoded>
                 tally.add(encoded[m].row.id, encoded[m].row.values(), encoded[m].row.comment,
                           encoded[m].row.comment2, outcome.since[m]);
         }
-        const Report r = tally.report(Rules{minGroup, minComments}, {}, history);
+        const std::size_t at = static_cast<std::size_t>(report - 1);
+        const long long budget = at < budgets.size() ? budgets[at] : kAuditBudget;
+        const Report r = tally.report(Rules{minGroup, minComments, budget}, {}, history);
         std::vector<Atom> counted = tally.atoms();
         if (report == 1 && r.published) {
             std::vector<Atom> single = counted;
@@ -456,6 +459,43 @@ TEST(Anonymity, AReaderWhoKnowsEveryProfileSolvesNothingThroughTheAudit) {
     // The audit hides crews before plants, shifts, classifications or departments: on these data
     // the crossed breakdown hides no group of the single ones.
     EXPECT_EQ(singleLost, 0);
+    // It hides little more than soundness asks: on these data it keeps 94 % of the single cells
+    // and 49 % of the crews (75 % and 14 % when its search gave up on fragmented data and it hid
+    // every crew, and more groups than needed).
+    EXPECT_GE(stillShown[0] * 100, shownBefore[0] * 90);
+    EXPECT_GE(stillShown[1] * 100, shownBefore[1] * 40);
+}
+
+// Where the rank search runs out of its budget, the report's groups are chosen by the search over
+// candidate combinations: alone, or after reports chosen by the rank search, the reader still
+// solves nothing.
+TEST(Anonymity, AReportThatRunsOutOfItsBudgetGivesNobodyAwayEither) {
+    std::mt19937 random(20261216);
+    int leaks = 0, changed = 0;
+    for (int round = 0; round < 60; ++round) {
+        const int minGroup = std::uniform_int_distribution<int>(3, 6)(random);
+        int reports = 1;
+        const std::vector<Member> members = randomOrganisation(random, minGroup, reports);
+        const std::vector<Encoded> encoded = encodeAll(members);
+        const Outcome ranked = withAudit(members, encoded, reports, minGroup);
+        // Every report out of budget, or only those after the first.
+        const std::vector<long long> budgets = round % 2 == 0
+                                                   ? std::vector<long long>{0, 0, 0}
+                                                   : std::vector<long long>{kAuditBudget, 0, 0};
+        const Outcome audited = withAudit(members, encoded, reports, minGroup, 10, budgets);
+        changed += ranked.reports.back().releases != audited.reports.back().releases ? 1 : 0;
+        for (std::size_t t = 0; t < std::size(kAttacked); ++t) {
+            for (const test::Leak& leak : leaksIn(members, encoded, audited.since, audited.figures,
+                                                  t, 1, reports, minGroup)) {
+                ++leaks;
+                ADD_FAILURE() << "round " << round << ": " << leak.people
+                              << " people's favourable answers: " << leak.value;
+            }
+        }
+    }
+    EXPECT_EQ(leaks, 0);
+    // The budget is what decides: the searches choose differently on many of these organisations.
+    EXPECT_GT(changed, 10);
 }
 
 // The comparison with an earlier survey (--anterior): its figures are one more publication of

@@ -1,5 +1,7 @@
 #pragma once
 // The anonymity rules every output that breaks results down goes through.
+#include "sondix/results/audit.h"
+
 #include <QList>
 
 namespace sondix::results {
@@ -12,6 +14,7 @@ inline constexpr int kDefaultMinComments = 10;
 struct Rules {
     int minGroup = kDefaultMinGroup;       // no figure of fewer respondents is shown
     int minComments = kDefaultMinComments; // a comment question's comments need this many
+    long long auditBudget = kAuditBudget;  // the audit's rank search, per report (see audit.h)
 };
 
 // Throws std::invalid_argument with an English message when the rules are below their limits.

@@ -58,16 +58,30 @@ struct AuditResult {
     // When it does not publish: the responses the newcomers (or a first report) wait for.
     int waitingFor = 0;
     Release release; // what the new publication shows, when it publishes
+    // True when the rank search ran out of the report's budget and the groups were chosen by the
+    // search over candidate combinations (sound too, hiding more).
+    bool fellBack = false;
 };
 
+// The elimination work (one entry of a vector reduced against one row of a basis, or copied) the
+// audit's rank search may spend on one report: about a fifth of a second. On random sites of
+// 3,000 responses it needs 2 million for a first report and 13.5 billion (10 s) for the next
+// with 50 more responses.
+inline constexpr long long kAuditBudget = 200'000'000;
+
 // Chooses the new publication's groups: every group of at least `minGroup` respondents in a
-// population, less the smallest groups involved in a combination of fewer, one at a time.
+// population, less the smallest groups involved in a combination of fewer, one at a time, then
+// each group so hidden shown again, the largest first, where the check allows it.
 // Newcomers fewer than `minGroup` are not counted at all. Integer arithmetic throughout.
 // Dimensions from `crossedFrom` on hold crossed groups (one plant's shift: unions of whole atoms
-// like any group, checked with all the others); they are hidden before any group of a single
-// question, so that crossing costs the single breakdowns as few cells as it can.
+// like any group, checked with all the others); unless every group can be shown, they are added
+// one at a time after the groups of a single question are chosen, so that crossing costs the
+// single breakdowns nothing. That check spends at most `budget` over the whole call; where it
+// runs out, every population's groups are chosen by the cheaper search over candidate
+// combinations, sound too but hiding more (crossed groups before any other).
 AuditResult audit(const std::vector<Atom>& atoms, const std::vector<Release>& history,
-                  int populations, int minGroup, int crossedFrom = std::numeric_limits<int>::max());
+                  int populations, int minGroup, int crossedFrom = std::numeric_limits<int>::max(),
+                  long long budget = kAuditBudget);
 
 // True when no combination of the releases' figures (in order, the last one counting the atoms
 // of wave 0 as its own) involves fewer than `minGroup` respondents, in any population. The
