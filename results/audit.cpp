@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <tuple>
@@ -60,7 +61,7 @@ long long negate(long long a) {
 
 // What the rank search may spend on one report, in units of elimination work (one entry of a
 // vector reduced against one row of a basis). Once it is spent, the report falls back to the
-// search over candidate combinations.
+// cheaper choices (see audit()).
 struct BudgetSpent {};
 class WorkBudget {
 public:
@@ -665,8 +666,10 @@ std::vector<std::size_t> exposed(const std::vector<Atom>& atoms, int population,
 // holds; then each group hidden so, the largest first, shown again where the check allows it.
 // Crossed groups come last, each added, the largest first, only where the check allows it, so
 // that crossing costs the single breakdowns nothing.
+// The groups offered are, where given, those (sorted) instead of every group of `minGroup` or more.
 PopulationRelease choose(const std::vector<Atom>& atoms, const std::vector<Release>& history,
-                         int population, int minGroup, int crossedFrom, WorkBudget* budget) {
+                         int population, int minGroup, int crossedFrom, WorkBudget* budget,
+                         const std::vector<GroupKey>* offered = nullptr) {
     std::map<GroupKey, long long> sizes;
     for (const Atom& atom : atoms) {
         if (!atom.inPopulation(population))
@@ -675,10 +678,15 @@ PopulationRelease choose(const std::vector<Atom>& atoms, const std::vector<Relea
             sizes[GroupKey{static_cast<int>(d), atom.groups[d]}] += atom.respondents;
     }
     PopulationRelease release{true, {}};
-    for (const auto& [group, size] : sizes) {
-        if (size >= minGroup)
-            release.groups.push_back(group); // std::map keeps them sorted
+    if (offered != nullptr) {
+        release.groups = *offered;
+    } else {
+        for (const auto& [group, size] : sizes) {
+            if (size >= minGroup)
+                release.groups.push_back(group); // std::map keeps them sorted
+        }
     }
+    const std::vector<GroupKey> candidates = release.groups;
     std::vector<const PopulationRelease*> releases = releasesOf(history, population);
     releases.push_back(&release);
     bool undecided = false;
@@ -725,9 +733,8 @@ PopulationRelease choose(const std::vector<Atom>& atoms, const std::vector<Relea
     // is tried again, single ones before crossed ones, the largest first, and kept where the
     // check (which hides on a search it gives up) finds nothing.
     std::vector<GroupKey> tries;
-    for (const auto& [group, size] : sizes) {
-        if (size >= minGroup &&
-            !std::binary_search(release.groups.begin(), release.groups.end(), group))
+    for (const GroupKey& group : candidates) {
+        if (!std::binary_search(release.groups.begin(), release.groups.end(), group))
             tries.push_back(group);
     }
     std::stable_sort(tries.begin(), tries.end(), [&](const GroupKey& a, const GroupKey& b) {
@@ -746,6 +753,114 @@ PopulationRelease choose(const std::vector<Atom>& atoms, const std::vector<Relea
 }
 
 } // namespace byRank
+
+namespace sinceLast {
+
+// The new release of a population published before, chosen from the groups its last publication
+// showed by a check of the respondents counted since then alone; nullopt for a population never
+// published.
+//
+// Let j be the last publication that showed the population. A group's new figure is its figure
+// in j plus the sum over its members counted since j (fresh), and no earlier figure of the
+// population counts a fresh respondent (those after j did not show it). Every combination of the
+// figures, old and new, is then one of the earlier figures (which the audit of their time
+// allowed, with the same minimum: the ledger refuses another) plus one of the new figures'
+// fresh parts, over disjoint respondents: it involves fewer than `minGroup` respondents only
+// where one of the two does. (The sources hold every respondent an earlier figure counted: the
+// report is refused otherwise.) So checking the fresh parts alone, a problem of the newcomers'
+// size, decides exactly which of j's groups may be shown again. Groups j did not show are then
+// tried with the whole check while `budget` lasts. Where it runs out during the fresh check,
+// only the population's count is new, a sum over `minGroup` fresh respondents or more.
+std::optional<PopulationRelease> choose(const std::vector<Atom>& atoms,
+                                        const std::vector<Release>& history, int population,
+                                        int minGroup, int crossedFrom, WorkBudget* budget) {
+    int last = 0;
+    for (int j = 1; j <= static_cast<int>(history.size()); ++j) {
+        const std::vector<PopulationRelease>& populations =
+            history[static_cast<std::size_t>(j - 1)].populations;
+        if (static_cast<int>(populations.size()) <= population)
+            throw std::invalid_argument("a publication without every population");
+        if (populations[static_cast<std::size_t>(population)].published)
+            last = j;
+    }
+    if (last == 0)
+        return std::nullopt;
+    const PopulationRelease& before = history[static_cast<std::size_t>(last - 1)]
+                                          .populations[static_cast<std::size_t>(population)];
+    // The fresh respondents, as the newcomers of a first publication.
+    std::vector<Atom> fresh;
+    long long freshCount = 0;
+    std::map<GroupKey, long long> freshSizes;
+    for (const Atom& atom : atoms) {
+        if (atom.respondents == 0 || !atom.inPopulation(population) ||
+            (atom.wave != 0 && atom.wave <= last))
+            continue;
+        fresh.push_back(atom);
+        fresh.back().wave = 0;
+        freshCount += atom.respondents;
+        for (std::size_t d = 0; d < atom.groups.size(); ++d)
+            freshSizes[GroupKey{static_cast<int>(d), atom.groups[d]}] += atom.respondents;
+    }
+    if (freshCount == 0)
+        return before; // every figure as it was
+    if (freshCount < minGroup)
+        return PopulationRelease{}; // the count alone would give the few fresh ones away
+    // A group with fewer than `minGroup` fresh members gives them away by its change alone.
+    std::vector<GroupKey> offered;
+    for (const GroupKey& group : before.groups) {
+        const auto size = freshSizes.find(group);
+        if (size == freshSizes.end() || size->second >= minGroup)
+            offered.push_back(group);
+    }
+    PopulationRelease release{true, {}};
+    try {
+        release = byRank::choose(fresh, {}, population, minGroup, crossedFrom, budget, &offered);
+    } catch (const BudgetSpent&) {
+        return release;
+    }
+    if (!release.published)
+        return release;
+    // Groups j did not show are tried with the whole check, single ones before crossed ones, the
+    // largest first, while the budget lasts.
+    std::map<GroupKey, long long> sizes;
+    for (const Atom& atom : atoms) {
+        if (!atom.inPopulation(population))
+            continue;
+        for (std::size_t d = 0; d < atom.groups.size(); ++d)
+            sizes[GroupKey{static_cast<int>(d), atom.groups[d]}] += atom.respondents;
+    }
+    std::vector<GroupKey> tries;
+    for (const auto& [group, size] : sizes) {
+        if (size >= minGroup &&
+            !std::binary_search(before.groups.begin(), before.groups.end(), group))
+            tries.push_back(group);
+    }
+    std::stable_sort(tries.begin(), tries.end(), [&](const GroupKey& a, const GroupKey& b) {
+        return std::make_tuple(a.dimension >= crossedFrom, -sizes[a]) <
+               std::make_tuple(b.dimension >= crossedFrom, -sizes[b]);
+    });
+    std::vector<const PopulationRelease*> releases = releasesOf(history, population);
+    releases.push_back(&release);
+    for (const GroupKey& group : tries) {
+        const auto at = release.groups.insert(
+            std::upper_bound(release.groups.begin(), release.groups.end(), group), group);
+        bool shown = false;
+        try {
+            bool undecided = false;
+            shown = byRank::exposed(atoms, population, releases, minGroup, budget, &undecided)
+                        .empty() &&
+                    !undecided;
+        } catch (const BudgetSpent&) {
+            release.groups.erase(at);
+            break; // the group tried, and those after it, stay hidden
+        }
+        if (!shown)
+            release.groups.erase(at);
+    }
+    return release;
+}
+
+} // namespace sinceLast
 
 // One release per population, each chosen by `choose` (a population of the same respondents with
 // the same history as one chosen before gets the same choice, made once).
@@ -813,10 +928,13 @@ AuditResult audit(const std::vector<Atom>& atoms, const std::vector<Release>& hi
         return result;
     }
     // The rank search keeps the most groups, but on fragmented data with a history its cost can
-    // grow to minutes; the search over candidate combinations hides more, at a cost that stays
-    // small. Both are sound (whatever they show, over every publication, singles out nobody), so
-    // the report takes the rank search's choice when it completes within the budget, and
-    // otherwise, for every population alike, the other's: the time is at most the budget more.
+    // grow to minutes. Where it runs out of the budget, each population published before is
+    // chosen from its last publication's groups by a check of its respondents since then (a
+    // problem of the newcomers' size, exact for those groups), then the others tried with the
+    // whole check while a budget of the same size lasts; a population never published before, by
+    // the search over candidate combinations. All are sound (whatever they show, over every
+    // publication, singles out nobody), and the choice depends on counted work only, never on
+    // the time taken: the same on any machine.
     try {
         WorkBudget work(budget);
         result.release = chooseEach(atoms, history, populations, [&](int p) {
@@ -824,7 +942,11 @@ AuditResult audit(const std::vector<Atom>& atoms, const std::vector<Release>& hi
         });
     } catch (const BudgetSpent&) {
         result.fellBack = true;
+        WorkBudget work(kAuditBudget);
         result.release = chooseEach(atoms, history, populations, [&](int p) {
+            if (std::optional<PopulationRelease> since =
+                    sinceLast::choose(atoms, history, p, minGroup, crossedFrom, &work))
+                return *std::move(since);
             return byCombinations::choose(atoms, history, p, minGroup, crossedFrom);
         });
     }

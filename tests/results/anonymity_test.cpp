@@ -466,12 +466,28 @@ TEST(Anonymity, AReaderWhoKnowsEveryProfileSolvesNothingThroughTheAudit) {
     EXPECT_GE(stillShown[1] * 100, shownBefore[1] * 40);
 }
 
-// Where the rank search runs out of its budget, the report's groups are chosen by the search over
-// candidate combinations: alone, or after reports chosen by the rank search, the reader still
-// solves nothing.
+// The groups a report's own publication shows, its everyone included, over every population.
+long long groupsShown(const Report& r) {
+    long long shown = 0;
+    if (r.published) {
+        for (const PopulationRelease& population : r.releases.back().populations)
+            shown +=
+                population.published ? 1 + static_cast<long long>(population.groups.size()) : 0;
+    }
+    return shown;
+}
+
+// Where the rank search runs out of its budget, a report's groups are chosen by the cheaper means
+// (from the last publication's groups by a check of the respondents since then, others by the
+// whole check while a second budget lasts, a first publication by the search over candidate
+// combinations): alone, or after reports chosen by the rank search, the reader still solves
+// nothing, and later reports keep most of what the rank search shows.
 TEST(Anonymity, AReportThatRunsOutOfItsBudgetGivesNobodyAwayEither) {
     std::mt19937 random(20261216);
     int leaks = 0, changed = 0;
+    // The groups later reports show afresh, after a first report chosen by the rank search: [0]
+    // by the rank search, [1] out of budget.
+    std::array<long long, 2> laterShown{};
     for (int round = 0; round < 60; ++round) {
         const int minGroup = std::uniform_int_distribution<int>(3, 6)(random);
         int reports = 1;
@@ -484,6 +500,12 @@ TEST(Anonymity, AReportThatRunsOutOfItsBudgetGivesNobodyAwayEither) {
                                                    : std::vector<long long>{kAuditBudget, 0, 0};
         const Outcome audited = withAudit(members, encoded, reports, minGroup, 10, budgets);
         changed += ranked.reports.back().releases != audited.reports.back().releases ? 1 : 0;
+        if (round % 2 == 1) {
+            for (std::size_t r = 1; r < audited.reports.size(); ++r) {
+                laterShown[0] += groupsShown(ranked.reports[r]);
+                laterShown[1] += groupsShown(audited.reports[r]);
+            }
+        }
         for (std::size_t t = 0; t < std::size(kAttacked); ++t) {
             for (const test::Leak& leak : leaksIn(members, encoded, audited.since, audited.figures,
                                                   t, 1, reports, minGroup)) {
@@ -493,9 +515,14 @@ TEST(Anonymity, AReportThatRunsOutOfItsBudgetGivesNobodyAwayEither) {
             }
         }
     }
+    std::cout << "[ audit    ] out of budget: " << leaks << " leaks; groups later reports "
+              << "show afresh: " << laterShown[1] << " (rank search: " << laterShown[0] << ")\n";
     EXPECT_EQ(leaks, 0);
     // The budget is what decides: the searches choose differently on many of these organisations.
     EXPECT_GT(changed, 10);
+    // Later reports keep almost every group the rank search shows (98 % on these data; 27 % when
+    // they were chosen by the search over candidate combinations).
+    EXPECT_GE(laterShown[1] * 100, laterShown[0] * 90);
 }
 
 // The comparison with an earlier survey (--anterior): its figures are one more publication of

@@ -59,7 +59,7 @@ struct AuditResult {
     int waitingFor = 0;
     Release release; // what the new publication shows, when it publishes
     // True when the rank search ran out of the report's budget and the groups were chosen by the
-    // search over candidate combinations (sound too, hiding more).
+    // cheaper choices (sound too, hiding more; see audit()).
     bool fellBack = false;
 };
 
@@ -77,8 +77,11 @@ inline constexpr long long kAuditBudget = 200'000'000;
 // like any group, checked with all the others); unless every group can be shown, they are added
 // one at a time after the groups of a single question are chosen, so that crossing costs the
 // single breakdowns nothing. That check spends at most `budget` over the whole call; where it
-// runs out, every population's groups are chosen by the cheaper search over candidate
-// combinations, sound too but hiding more (crossed groups before any other).
+// runs out, every population's groups are chosen by cheaper means, sound too but hiding more: a
+// population published before keeps those of its last publication that the respondents counted
+// since then allow (checked alone, which is exact for them), and gains others while a second
+// budget of `kAuditBudget` lasts; one never published before is chosen by the search over
+// candidate combinations (crossed groups hidden before any other).
 AuditResult audit(const std::vector<Atom>& atoms, const std::vector<Release>& history,
                   int populations, int minGroup, int crossedFrom = std::numeric_limits<int>::max(),
                   long long budget = kAuditBudget);
