@@ -7,6 +7,7 @@
 #include "sondix/station/station_fonts.h"
 #include "sondix/station/station_stage.h"
 
+#include "sondix/art/art.h"
 #include "sondix/platform/application.h"
 #include "sondix/platform/error.h"
 #include "sondix/platform/shell.h"
@@ -59,7 +60,7 @@ TFrmEncuesta::TFrmEncuesta(const StationSettings& settings, QWidget* parent)
         [this](const QString& line) { return concentrators_.open(line); });
 
     setWindowTitle(QStringLiteral("FrmEncuesta"));
-    setWindowIcon(QIcon(QStringLiteral(":/art/icono.png")));
+    setWindowIcon(QIcon(QPixmap::fromImage(art::picture(QLatin1String(art::kProgramIcon)))));
     setFixedSize(800, 600);
     setFont(stationFont(11));
     QPalette face = palette();
@@ -125,15 +126,14 @@ void TFrmEncuesta::completeDesign() {
 
 void TFrmEncuesta::createFixedControls() {
     Image1 = picture(this, "Image1", QString(), {0, 0, 800, 600});
-    Image1->setPixmap(stationOpaquePicture(QStringLiteral(":/art/fondo.jpg")));
+    Image1->setPixmap(stationPicture(QLatin1String(art::kBackground)));
     // Never shown: it holds the end background for the thanks page, decoded only then, so that
     // the station does not hold a second 800 x 600 picture from its title page on.
     Image88 = picture(this, "Image88", QString(), {0, 0, 800, 600});
     Image88->hide();
-    Image87 =
-        picture(this, "Image87", QStringLiteral(":/art/consultora_chica.jpg"), {8, 548, 72, 48});
+    Image87 = picture(this, "Image87", QLatin1String(art::kConsultancyLogoSmall), {8, 548, 72, 48});
     Image87->hide();
-    Image18 = picture(this, "Image18", QStringLiteral(":/art/vexa_chico.png"), {88, 548, 38, 48});
+    Image18 = picture(this, "Image18", QLatin1String(art::kVexaEmblemSmall), {88, 548, 38, 48});
     Image18->hide();
 
     // The next control lies over the "Continuar" button drawn into the background.
@@ -155,12 +155,12 @@ void TFrmEncuesta::createTitlePage() {
     p0->setAccessibleName(QStringLiteral("Encuesta de satisfacción del empleado"));
     Label342 = label(p0, "Label342", QStringLiteral("Encuesta de satisfacción del empleado"),
                      {178, 10, 399, 78}, stationFont(32, true), Qt::AlignCenter);
-    Image78 = picture(p0, "Image78", QStringLiteral(":/art/altiven.png"), {192, 113, 407, 122});
+    Image78 = picture(p0, "Image78", QLatin1String(art::kAltivenLogo), {192, 113, 407, 122});
     Image78->setAccessibleName(QStringLiteral("Altiven"));
     Label305 = label(p0, "Label305", QStringLiteral("2013"), {192, 241, 407, 13}, font(),
                      Qt::AlignHCenter | Qt::AlignTop);
-    Image85 = picture(p0, "Image85", QStringLiteral(":/art/consultora.jpg"), {192, 426, 150, 100});
-    Image86 = picture(p0, "Image86", QStringLiteral(":/art/vexa.png"), {525, 426, 80, 100});
+    Image85 = picture(p0, "Image85", QLatin1String(art::kConsultancyLogo), {192, 426, 150, 100});
+    Image86 = picture(p0, "Image86", QLatin1String(art::kVexaEmblem), {525, 426, 80, 100});
 }
 
 void TFrmEncuesta::createSavingPage() {

@@ -4,6 +4,8 @@
 #include "sondix/station/station_fonts.h"
 #include "sondix/station/station_stage.h"
 
+#include "sondix/art/art.h"
+
 #include <QButtonGroup>
 #include <QFrame>
 #include <QLabel>
@@ -91,7 +93,7 @@ const QPixmap& TFrmEncuesta::facePicture(int number) {
     const bool known = number >= 1 && number < int(faces_.size());
     QPixmap& picture = faces_[known ? std::size_t(number) : 0];
     if (known && picture.isNull())
-        picture = stationPicture(QStringLiteral(":/art/cara%1.png").arg(number));
+        picture = stationPicture(art::facePath(number));
     return picture;
 }
 

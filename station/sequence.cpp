@@ -6,6 +6,7 @@
 #include "sondix/station/idle_reset.h"
 #include "sondix/station/station_stage.h"
 
+#include "sondix/art/art.h"
 #include "sondix/platform/application.h"
 
 #include <QFrame>
@@ -152,7 +153,7 @@ void TFrmEncuesta::closeQuestionnaire() {
     hidePage(Panel1);
     // The thanks page is placed before the background changes and shown after it.
     placePage(p20);
-    Image88->setPixmap(stationOpaquePicture(QStringLiteral(":/art/fondo_fin.jpg")));
+    Image88->setPixmap(stationPicture(QLatin1String(art::kEndBackground)));
     Image1->setPixmap(Image88->pixmap());
     Image2->hide();
     p20->show();

@@ -1,5 +1,7 @@
 #include "sondix/station/station_stage.h"
 
+#include "sondix/art/art.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -41,16 +43,12 @@ QPixmap stationPicture(const QPixmap& picture) {
 }
 
 QPixmap stationPicture(const QString& resource) {
-    return stationPicture(QPixmap(resource));
-}
-
-QPixmap stationOpaquePicture(const QString& resource) {
-    QImage image(resource);
-    if (image.hasAlphaChannel())
-        return stationPicture(QPixmap::fromImage(std::move(image)));
-    // Converted in place: the decoded picture is not held twice.
-    image = std::move(image).convertToFormat(QImage::Format_RGB888);
-    return stationPicture(QPixmap::fromImage(std::move(image), Qt::NoFormatConversion));
+    QImage image = art::picture(resource);
+    // A picture of a palette (a background) keeps it, one byte a pixel, and is converted only
+    // where it is drawn; the others take the screen's format.
+    const Qt::ImageConversionFlags flags =
+        image.format() == QImage::Format_Indexed8 ? Qt::NoFormatConversion : Qt::AutoColor;
+    return stationPicture(QPixmap::fromImage(std::move(image), flags));
 }
 
 StationStage::StationStage(QWidget* window)

@@ -1,5 +1,8 @@
 // The embedded pictures: present, of the sizes the window lays out, transparent where they
-// stand on the background, and the drawn "Continuar" button under the window's click area.
+// stand on the background, the backgrounds' palettes true to their drawing, and the drawn
+// "Continuar" button under the window's click area.
+#include "canvas.h"
+#include "pictures.h"
 #include "sondix/art/art.h"
 
 #include <QColor>
@@ -37,8 +40,12 @@ TEST(Art, EveryPictureHasItsSize) {
         {facePath(3), {48, 48}},           {facePath(4), {48, 48}},
         {facePath(5), {48, 48}},
     };
-    for (const auto& [path, size] : pictures)
+    for (const auto& [path, size] : pictures) {
         EXPECT_EQ(load(path).size(), size) << qPrintable(path);
+        // Read as a PNG without Qt's plugins: the same picture as Qt's own detection gives.
+        EXPECT_EQ(picture(path), load(path)) << qPrintable(path);
+    }
+    EXPECT_TRUE(picture(QStringLiteral(":/art/none.png")).isNull());
 }
 
 TEST(Art, FaceNumbersOutsideOneToFiveHaveNoPicture) {
@@ -69,12 +76,53 @@ TEST(Art, TheFiveFacesDiffer) {
             EXPECT_NE(load(facePath(a)), load(facePath(b))) << a << " and " << b;
 }
 
+// Error diffusion scatters each pixel's error over its neighbours: a pixel may be a little off,
+// but the average of a 5 x 5 square of them stays close to the drawing. A palette that misses
+// some of the picture's colours, or bands, shows in those averages.
+TEST(Art, TheBackgroundsHoldTheirDrawingInAPalette) {
+    artgen::loadFonts();
+    for (const bool withButton : {true, false}) {
+        const QString path = withButton ? kBackground : kEndBackground;
+        const QImage stored = load(path);
+        EXPECT_EQ(stored.format(), QImage::Format_Indexed8) << qPrintable(path);
+        EXPECT_LE(stored.colorCount(), 256) << qPrintable(path);
+        const QImage shown = stored.convertToFormat(QImage::Format_RGB32);
+        const QImage drawn = artgen::background(withButton).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), drawn.size());
+
+        long long total = 0;
+        int worstAverage = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                total += difference(shown.pixel(x, y), drawn.pixel(x, y));
+        for (int y = 2; y + 2 < drawn.height(); ++y) {
+            for (int x = 2; x + 2 < drawn.width(); ++x) {
+                int sum[3] = {};
+                for (int dy = -2; dy <= 2; ++dy) {
+                    for (int dx = -2; dx <= 2; ++dx) {
+                        const QRgb a = shown.pixel(x + dx, y + dy);
+                        const QRgb b = drawn.pixel(x + dx, y + dy);
+                        sum[0] += qRed(a) - qRed(b);
+                        sum[1] += qGreen(a) - qGreen(b);
+                        sum[2] += qBlue(a) - qBlue(b);
+                    }
+                }
+                for (const int s : sum)
+                    worstAverage = std::max(worstAverage, std::abs(s) / 25);
+            }
+        }
+        // Per channel, in levels of 255.
+        EXPECT_LE(double(total) / 3 / double(drawn.width() * drawn.height()), 1.5)
+            << qPrintable(path);
+        EXPECT_LE(worstAverage, 16) << qPrintable(path);
+    }
+}
+
 TEST(Art, TheButtonIsDrawnUnderTheClickArea) {
-    const QImage with = load(kBackground);
-    const QImage without = load(kEndBackground);
+    artgen::loadFonts();
+    const QImage with = artgen::background(true).convertToFormat(QImage::Format_RGB32);
+    const QImage without = artgen::background(false).convertToFormat(QImage::Format_RGB32);
     const QRect clickArea(623, 560, 169, 32);
-    // JPEG coding of the button's blocks may touch a few pixels next to it.
-    const QRect near = clickArea.adjusted(-16, -16, 16, 16);
 
     int changedInside = 0;
     int worstOutside = 0;
@@ -83,10 +131,10 @@ TEST(Art, TheButtonIsDrawnUnderTheClickArea) {
             const int d = difference(with.pixel(x, y), without.pixel(x, y));
             if (clickArea.contains(x, y))
                 changedInside += d > 60;
-            else if (!near.contains(x, y))
+            else
                 worstOutside = std::max(worstOutside, d);
         }
     }
     EXPECT_GT(changedInside, clickArea.width() * clickArea.height() / 3);
-    EXPECT_LE(worstOutside, 6);
+    EXPECT_EQ(worstOutside, 0);
 }

@@ -2,6 +2,8 @@
 // is written as a PNG for looking at.
 #include "station_fixture.h"
 
+#include "sondix/art/art.h"
+
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -72,10 +74,11 @@ TEST_F(WalkTest, RespondentWalksFromTitleToThanksPage) {
     EXPECT_FALSE(image18->isVisible());
     const QImage background = pictureOf(image1);
     ASSERT_FALSE(background.isNull());
-    // Held in three bytes a pixel, with the picture's own pixels.
-    EXPECT_EQ(background.depth(), 24);
-    EXPECT_EQ(background.convertToFormat(QImage::Format_RGB32),
-              QImage(QStringLiteral(":/art/fondo.jpg")).convertToFormat(QImage::Format_RGB32));
+    // Held in one byte a pixel (its palette), with the picture's own pixels.
+    EXPECT_EQ(background.depth(), 8);
+    EXPECT_EQ(
+        background.convertToFormat(QImage::Format_RGB32),
+        QImage(QLatin1String(sondix::art::kBackground)).convertToFormat(QImage::Format_RGB32));
     // The end background is decoded for the thanks page only, not held from the title page on.
     EXPECT_TRUE(pictureOf(image88).isNull());
     screenshot(window(), "p0");
@@ -110,9 +113,10 @@ TEST_F(WalkTest, RespondentWalksFromTitleToThanksPage) {
     const QImage endBackground = pictureOf(image88);
     ASSERT_FALSE(endBackground.isNull());
     EXPECT_NE(background, endBackground);
-    EXPECT_EQ(endBackground.depth(), 24);
-    EXPECT_EQ(endBackground.convertToFormat(QImage::Format_RGB32),
-              QImage(QStringLiteral(":/art/fondo_fin.jpg")).convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(endBackground.depth(), 8);
+    EXPECT_EQ(
+        endBackground.convertToFormat(QImage::Format_RGB32),
+        QImage(QLatin1String(sondix::art::kEndBackground)).convertToFormat(QImage::Format_RGB32));
     EXPECT_EQ(pictureOf(image1), endBackground);
     EXPECT_TRUE(find("BitBtn1")->isVisible());
     screenshot(window(), "p20");

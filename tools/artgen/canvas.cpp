@@ -81,13 +81,8 @@ void drawText(QPainter& p, const QRectF& box, Qt::Alignment align, const QString
 
 bool save(const QImage& image, const QString& path) {
     QImageWriter writer(path);
-    if (path.endsWith(QLatin1String(".jpg"))) {
-        QImage opaque(image.size(), QImage::Format_RGB32);
-        opaque.fill(Qt::white);
-        QPainter(&opaque).drawImage(0, 0, image);
-        writer.setQuality(90);
-        return writer.write(opaque);
-    }
+    if (image.format() == QImage::Format_Indexed8)
+        return writer.write(image); // its palette as it is
     return writer.write(image.convertToFormat(QImage::Format_ARGB32));
 }
 

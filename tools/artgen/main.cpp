@@ -22,19 +22,19 @@ int main(int argc, char** argv) {
     artgen::loadFonts();
 
     const std::pair<const char*, std::function<QImage()>> pictures[] = {
-        {"fondo.jpg", [] { return artgen::background(true); }},
-        {"fondo_fin.jpg", [] { return artgen::background(false); }},
+        {"fondo.png", [] { return artgen::toPalette(artgen::background(true)); }},
+        {"fondo_fin.png", [] { return artgen::toPalette(artgen::background(false)); }},
         {"cara1.png", [] { return artgen::face(1); }},
         {"cara2.png", [] { return artgen::face(2); }},
         {"cara3.png", [] { return artgen::face(3); }},
         {"cara4.png", [] { return artgen::face(4); }},
         {"cara5.png", [] { return artgen::face(5); }},
         {"altiven.png", artgen::altivenLogo},
-        {"consultora.jpg",
+        {"consultora.png",
          [] {
              return artgen::consultancyLogo({150, 100});
          }},
-        {"consultora_chica.jpg",
+        {"consultora_chica.png",
          [] {
              return artgen::consultancyLogo({72, 48});
          }},

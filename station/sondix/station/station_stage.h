@@ -15,12 +15,10 @@ namespace sondix::station {
 void scaleNextApplicationToScreen(int& argc, char** argv);
 
 // A picture of the design resampled smoothly to the screen's pixels when the window is scaled,
-// so that it is drawn pixel for pixel instead of stretched.
+// so that it is drawn pixel for pixel instead of stretched. A picture of a palette keeps it (an
+// 800 x 600 background: 0.5 MiB instead of 1.8). A missing picture gives a null pixmap.
 QPixmap stationPicture(const QString& resource);
 QPixmap stationPicture(const QPixmap& picture);
-// The same for an opaque picture, held in three bytes a pixel instead of four: the same pixels,
-// a quarter less memory (an 800 x 600 background: 1.4 MiB instead of 1.8).
-QPixmap stationOpaquePicture(const QString& resource);
 
 class StationStage : public QWidget {
     Q_OBJECT

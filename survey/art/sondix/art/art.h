@@ -1,20 +1,27 @@
 #pragma once
 // The station's pictures among the program's resources. They are drawn at build time by
 // tools/artgen; linking sondix_art embeds them.
+#include <QImage>
 #include <QString>
 
 namespace sondix::art {
 
-inline constexpr char kBackground[] = ":/art/fondo.jpg";           // 800 x 600, with "Continuar"
-inline constexpr char kEndBackground[] = ":/art/fondo_fin.jpg";    // 800 x 600, without it
+// The backgrounds are opaque and hold 256 colours at most (a palette), one byte a pixel.
+inline constexpr char kBackground[] = ":/art/fondo.png";           // 800 x 600, with "Continuar"
+inline constexpr char kEndBackground[] = ":/art/fondo_fin.png";    // 800 x 600, without it
 inline constexpr char kAltivenLogo[] = ":/art/altiven.png";        // 407 x 122
-inline constexpr char kConsultancyLogo[] = ":/art/consultora.jpg"; // 150 x 100
-inline constexpr char kConsultancyLogoSmall[] = ":/art/consultora_chica.jpg"; // 72 x 48
+inline constexpr char kConsultancyLogo[] = ":/art/consultora.png"; // 150 x 100
+inline constexpr char kConsultancyLogoSmall[] = ":/art/consultora_chica.png"; // 72 x 48
 inline constexpr char kVexaEmblem[] = ":/art/vexa.png";                       // 80 x 100
 inline constexpr char kVexaEmblemSmall[] = ":/art/vexa_chico.png";            // 38 x 48
 inline constexpr char kProgramIcon[] = ":/art/icono.png";                     // 48 x 48
 
 // The face picture numbered 1 (unhappy) to 5 (delighted), 48 x 48; empty for other numbers.
 QString facePath(int face);
+
+// One of the pictures above, read as the PNG it is; a missing one gives a null image. Unlike
+// QImage(path), it never asks Qt's image plugins what the file holds: the first picture read
+// that way loads every plugin installed (JPEG, GIF, ICO: start-up time and memory).
+QImage picture(const QString& path);
 
 } // namespace sondix::art
