@@ -11,6 +11,8 @@ QString facePath(int face) {
 }
 
 QImage picture(const QString& path) {
+    if (path.isEmpty())
+        return {};
     QImageReader reader(path, "png");
     reader.setAutoDetectImageFormat(false);
     return reader.read();

@@ -48,6 +48,17 @@ TEST(Art, EveryPictureHasItsSize) {
     EXPECT_TRUE(picture(QStringLiteral(":/art/none.png")).isNull());
 }
 
+TEST(Art, NoPathIsNoPictureAndNoWarning) {
+    static QStringList messages;
+    messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { messages.append(text); });
+    const QImage none = picture(QString());
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(none.isNull());
+    EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(QLatin1Char('\n')));
+}
+
 TEST(Art, FaceNumbersOutsideOneToFiveHaveNoPicture) {
     EXPECT_TRUE(facePath(0).isEmpty());
     EXPECT_TRUE(facePath(6).isEmpty());
