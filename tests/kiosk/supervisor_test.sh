@@ -88,6 +88,7 @@ grep -q "el proceso $first terminó por la señal 9 (SIGKILL)" "$log" ||
 # there are never more than the two processes of one relaunch.
 mode relaunch
 sleep 5
+within 2000 one_station || fail "$(count) stations before the switch to relaunches"
 kill -9 "$(stations)"
 within 2000 starts_are 3 || fail "no station after switching to relaunches"
 most=0
