@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 using namespace sondix::art;
 
@@ -87,44 +90,76 @@ TEST(Art, TheFiveFacesDiffer) {
             EXPECT_NE(load(facePath(a)), load(facePath(b))) << a << " and " << b;
 }
 
-// Error diffusion scatters each pixel's error over its neighbours: a pixel may be a little off,
-// but the average of a 5 x 5 square of them stays close to the drawing. A palette that misses
-// some of the picture's colours, or bands, shows in those averages.
-TEST(Art, TheBackgroundsHoldTheirDrawingInAPalette) {
+// Each picture is embedded in 256 colours. Error diffusion scatters each pixel's error over its
+// neighbours: a pixel may be a little off, but the average of a 5 x 5 square of them stays close
+// to the drawing. A palette that misses some of the picture's colours, or bands, shows in those
+// averages. Pixels are compared as drawn over a background (premultiplied by their opacity).
+TEST(Art, EveryPictureHoldsItsDrawingInAPalette) {
     artgen::loadFonts();
-    for (const bool withButton : {true, false}) {
-        const QString path = withButton ? kBackground : kEndBackground;
+    const std::pair<QString, std::function<QImage()>> pictures[] = {
+        {kBackground, [] { return artgen::background(true); }},
+        {kEndBackground, [] { return artgen::background(false); }},
+        {kAltivenLogo, artgen::altivenLogo},
+        {kConsultancyLogo,
+         [] {
+             return artgen::consultancyLogo({150, 100});
+         }},
+        {kConsultancyLogoSmall,
+         [] {
+             return artgen::consultancyLogo({72, 48});
+         }},
+        {kVexaEmblem,
+         [] {
+             return artgen::vexaEmblem({80, 100});
+         }},
+        {kVexaEmblemSmall,
+         [] {
+             return artgen::vexaEmblem({38, 48});
+         }},
+        {kProgramIcon, artgen::programIcon},
+        {facePath(1), [] { return artgen::face(1); }},
+        {facePath(5), [] { return artgen::face(5); }},
+    };
+    for (const auto& [path, draw] : pictures) {
         const QImage stored = load(path);
         EXPECT_EQ(stored.format(), QImage::Format_Indexed8) << qPrintable(path);
         EXPECT_LE(stored.colorCount(), 256) << qPrintable(path);
-        const QImage shown = stored.convertToFormat(QImage::Format_RGB32);
-        const QImage drawn = artgen::background(withButton).convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(shown.size(), drawn.size());
+        const QImage shown = stored.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage drawn = draw().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_EQ(shown.size(), drawn.size()) << qPrintable(path);
 
+        const auto channels = [](QRgb p) {
+            return std::array<int, 4>{qAlpha(p), qRed(p), qGreen(p), qBlue(p)};
+        };
         long long total = 0;
         int worstAverage = 0;
-        for (int y = 0; y < drawn.height(); ++y)
-            for (int x = 0; x < drawn.width(); ++x)
-                total += difference(shown.pixel(x, y), drawn.pixel(x, y));
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const auto a = channels(shown.pixel(x, y)), b = channels(drawn.pixel(x, y));
+                for (std::size_t c = 0; c < 4; ++c)
+                    total += std::abs(a[c] - b[c]);
+            }
+        }
         for (int y = 2; y + 2 < drawn.height(); ++y) {
             for (int x = 2; x + 2 < drawn.width(); ++x) {
-                int sum[3] = {};
+                std::array<int, 4> sum{};
                 for (int dy = -2; dy <= 2; ++dy) {
                     for (int dx = -2; dx <= 2; ++dx) {
-                        const QRgb a = shown.pixel(x + dx, y + dy);
-                        const QRgb b = drawn.pixel(x + dx, y + dy);
-                        sum[0] += qRed(a) - qRed(b);
-                        sum[1] += qGreen(a) - qGreen(b);
-                        sum[2] += qBlue(a) - qBlue(b);
+                        const auto a = channels(shown.pixel(x + dx, y + dy));
+                        const auto b = channels(drawn.pixel(x + dx, y + dy));
+                        for (std::size_t c = 0; c < 4; ++c)
+                            sum[c] += a[c] - b[c];
                     }
                 }
-                for (const int s : sum)
-                    worstAverage = std::max(worstAverage, std::abs(s) / 25);
+                for (const int v : sum)
+                    worstAverage = std::max(worstAverage, std::abs(v) / 25);
             }
         }
         // Per channel, in levels of 255.
-        EXPECT_LE(double(total) / 3 / double(drawn.width() * drawn.height()), 1.5)
-            << qPrintable(path);
+        const double mean = double(total) / 4 / double(drawn.width() * drawn.height());
+        std::printf("%s: %.2f levels on average, %d at worst over 5 x 5\n", qPrintable(path), mean,
+                    worstAverage);
+        EXPECT_LE(mean, 1.5) << qPrintable(path);
         EXPECT_LE(worstAverage, 16) << qPrintable(path);
     }
 }

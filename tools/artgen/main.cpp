@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
     artgen::loadFonts();
 
     const std::pair<const char*, std::function<QImage()>> pictures[] = {
-        {"fondo.png", [] { return artgen::toPalette(artgen::background(true)); }},
-        {"fondo_fin.png", [] { return artgen::toPalette(artgen::background(false)); }},
+        {"fondo.png", [] { return artgen::background(true); }},
+        {"fondo_fin.png", [] { return artgen::background(false); }},
         {"cara1.png", [] { return artgen::face(1); }},
         {"cara2.png", [] { return artgen::face(2); }},
         {"cara3.png", [] { return artgen::face(3); }},
@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
     };
     for (const auto& [name, draw] : pictures) {
         const QString path = out.filePath(QLatin1String(name));
-        if (!artgen::save(draw(), path)) {
+        // Every picture in 256 colours at most: the station holds each in a byte a pixel.
+        if (!artgen::save(artgen::toPalette(draw()), path)) {
             std::fprintf(stderr, "artgen: cannot write %s\n", qPrintable(path));
             return 1;
         }

@@ -16,8 +16,8 @@ QImage consultancyLogo(QSize size); // opaque white card, any size of aspect 3:2
 QImage vexaEmblem(QSize size);      // cog wheel over the word VEXA, aspect 4:5, transparent
 QImage programIcon();               // 48 x 48, transparent
 
-// An opaque picture in 256 colours at most (Format_Indexed8), its palette chosen for it, its
-// gradients dithered so that they show no bands.
+// The picture in 256 colours at most (Format_Indexed8), its palette chosen for it, its
+// gradients dithered so that they show no bands; fully transparent pixels stay so.
 QImage toPalette(const QImage& picture);
 
 } // namespace artgen

@@ -15,8 +15,9 @@ namespace sondix::station {
 void scaleNextApplicationToScreen(int& argc, char** argv);
 
 // A picture of the design resampled smoothly to the screen's pixels when the window is scaled,
-// so that it is drawn pixel for pixel instead of stretched. A picture of a palette keeps it (an
-// 800 x 600 background: 0.5 MiB instead of 1.8). A missing picture gives a null pixmap.
+// so that it is drawn pixel for pixel instead of stretched. A picture of a palette keeps it, a
+// byte a pixel (an 800 x 600 background: 0.5 MiB instead of 1.8). A missing picture gives a null
+// pixmap.
 QPixmap stationPicture(const QString& resource);
 QPixmap stationPicture(const QPixmap& picture);
 

@@ -6,7 +6,8 @@
 
 namespace sondix::art {
 
-// The backgrounds are opaque and hold 256 colours at most (a palette), one byte a pixel.
+// Every picture holds 256 colours at most (a palette), one byte a pixel; the backgrounds are
+// opaque.
 inline constexpr char kBackground[] = ":/art/fondo.png";           // 800 x 600, with "Continuar"
 inline constexpr char kEndBackground[] = ":/art/fondo_fin.png";    // 800 x 600, without it
 inline constexpr char kAltivenLogo[] = ":/art/altiven.png";        // 407 x 122
