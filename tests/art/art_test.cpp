@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <QResource>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,6 +50,19 @@ TEST(Art, EveryPictureHasItsSize) {
         EXPECT_EQ(picture(path), load(path)) << qPrintable(path);
     }
     EXPECT_TRUE(picture(QStringLiteral(":/art/none.png")).isNull());
+}
+
+TEST(Art, TheBackgroundsAreReadWhereTheProgramHoldsThem) {
+    for (const char* path : {kBackground, kEndBackground}) {
+        const QResource stored(QLatin1String{path});
+        ASSERT_EQ(stored.compressionAlgorithm(), QResource::NoCompression) << path;
+        const QImage image = picture(QLatin1String{path});
+        ASSERT_EQ(image.format(), QImage::Format_Indexed8) << path;
+        // Neither decoded nor copied: the pixels are the resource's own bytes.
+        const auto* first = reinterpret_cast<const uchar*>(stored.data());
+        EXPECT_GE(image.constBits(), first) << path;
+        EXPECT_LE(image.constBits() + image.sizeInBytes(), first + stored.size()) << path;
+    }
 }
 
 TEST(Art, NoPathIsNoPictureAndNoWarning) {

@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QImageWriter>
 #include <QPainterPath>
+#include <QtEndian>
 
 #include <algorithm>
 
@@ -79,7 +80,47 @@ void drawText(QPainter& p, const QRectF& box, Qt::Alignment align, const QString
     p.restore();
 }
 
+namespace {
+
+// An uncompressed 8-bit BMP whose rows run from the top (a negative height), the form the
+// station shows from its own pages without decoding it (art::picture).
+bool writeTopDownBitmap(const QImage& image, const QString& path) {
+    const qsizetype stride = (qsizetype(image.width()) + 3) / 4 * 4;
+    const qsizetype rowsAt = 14 + 40 + 256 * 4;
+    QByteArray file(rowsAt + stride * image.height(), '\0');
+    auto* bytes = reinterpret_cast<uchar*>(file.data());
+    const auto u16 = [&](qsizetype at, quint16 v) { qToLittleEndian(v, bytes + at); };
+    const auto u32 = [&](qsizetype at, quint32 v) { qToLittleEndian(v, bytes + at); };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    u32(2, quint32(file.size()));
+    u32(10, quint32(rowsAt));
+    u32(14, 40); // the information header's size
+    u32(18, quint32(image.width()));
+    u32(22, quint32(-qint32(image.height()))); // from the top
+    u16(26, 1);                                // one plane
+    u16(28, 8);                                // bits a pixel
+    u32(46, 256);                              // colours in the palette
+    const QList<QRgb> palette = image.colorTable();
+    for (qsizetype i = 0; i < palette.size() && i < 256; ++i) {
+        uchar* quad = bytes + 54 + i * 4;
+        quad[0] = uchar(qBlue(palette[i]));
+        quad[1] = uchar(qGreen(palette[i]));
+        quad[2] = uchar(qRed(palette[i]));
+    }
+    for (int y = 0; y < image.height(); ++y)
+        std::copy_n(image.constScanLine(y), image.width(), bytes + rowsAt + y * stride);
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(file) == file.size() &&
+           out.flush();
+}
+
+} // namespace
+
 bool save(const QImage& image, const QString& path) {
+    if (path.endsWith(QLatin1String(".bmp")))
+        return image.format() == QImage::Format_Indexed8 && !image.hasAlphaChannel() &&
+               writeTopDownBitmap(image, path);
     QImageWriter writer(path);
     if (image.format() == QImage::Format_Indexed8)
         return writer.write(image); // its palette as it is

@@ -41,7 +41,8 @@ qreal fittingSize(const QString& text, qreal width, qreal maxSize, bool bold);
 void drawText(QPainter& p, const QRectF& box, Qt::Alignment align, const QString& text,
               const QFont& font, const QColor& colour, qreal embolden = 0);
 
-// Writes a picture as PNG: a picture of a palette keeps it, any other is written in 32 bits.
+// Writes a picture by its file suffix: an opaque picture of a palette as an uncompressed 8-bit
+// BMP stored top-down, or PNG (a picture of a palette keeps it, any other in 32 bits).
 bool save(const QImage& image, const QString& path);
 
 inline QColor rgba(QRgb rgb, int alpha = 255) {

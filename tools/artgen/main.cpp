@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
     artgen::loadFonts();
 
     const std::pair<const char*, std::function<QImage()>> pictures[] = {
-        {"fondo.png", [] { return artgen::background(true); }},
-        {"fondo_fin.png", [] { return artgen::background(false); }},
+        {"fondo.bmp", [] { return artgen::background(true); }},
+        {"fondo_fin.bmp", [] { return artgen::background(false); }},
         {"cara1.png", [] { return artgen::face(1); }},
         {"cara2.png", [] { return artgen::face(2); }},
         {"cara3.png", [] { return artgen::face(3); }},

@@ -6,10 +6,10 @@
 
 namespace sondix::art {
 
-// Every picture holds 256 colours at most (a palette), one byte a pixel; the backgrounds are
-// opaque.
-inline constexpr char kBackground[] = ":/art/fondo.png";           // 800 x 600, with "Continuar"
-inline constexpr char kEndBackground[] = ":/art/fondo_fin.png";    // 800 x 600, without it
+// Every picture holds 256 colours at most (a palette), one byte a pixel. The two backgrounds are
+// opaque, uncompressed 8-bit BMP files stored top-down; the others PNG files.
+inline constexpr char kBackground[] = ":/art/fondo.bmp";           // 800 x 600, with "Continuar"
+inline constexpr char kEndBackground[] = ":/art/fondo_fin.bmp";    // 800 x 600, without it
 inline constexpr char kAltivenLogo[] = ":/art/altiven.png";        // 407 x 122
 inline constexpr char kConsultancyLogo[] = ":/art/consultora.png"; // 150 x 100
 inline constexpr char kConsultancyLogoSmall[] = ":/art/consultora_chica.png"; // 72 x 48
@@ -20,9 +20,11 @@ inline constexpr char kProgramIcon[] = ":/art/icono.png";                     //
 // The face picture numbered 1 (unhappy) to 5 (delighted), 48 x 48; empty for other numbers.
 QString facePath(int face);
 
-// One of the pictures above, read as the PNG it is; a missing one gives a null image. Unlike
-// QImage(path), it never asks Qt's image plugins what the file holds: the first picture read
-// that way loads every plugin installed (JPEG, GIF, ICO: start-up time and memory).
+// One of the pictures above; a missing one gives a null image. A background is neither decoded
+// nor copied: the image reads its pixels where the program holds them (read-only), which saves
+// the time to decode it and memory beyond those pages. A PNG is read as one: unlike
+// QImage(path), this never asks Qt's image plugins what the file holds (the first picture read
+// that way loads every plugin installed: start-up time and memory).
 QImage picture(const QString& path);
 
 } // namespace sondix::art
