@@ -23,7 +23,9 @@ folder="$XDG_DATA_HOME/sondix/drive_c/VEXA_Encuesta"
 log="$folder/sondix.log"
 mkdir -p "$folder"
 cp "$fake" "$folder/Sondix.exe"
-mode() { echo "$1" >"$folder/fake_mode"; }
+# Written whole under another name and renamed: a stand-in that starts while the file is being
+# written would read it empty and live on as if told to stay.
+mode() { echo "$1" >"$folder/fake_mode.new" && mv -f "$folder/fake_mode.new" "$folder/fake_mode"; }
 
 fail() {
     echo "FAILED: $*"
