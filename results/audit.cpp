@@ -283,6 +283,57 @@ std::vector<const PopulationRelease*> releasesOf(const std::vector<Release>& rel
     return result;
 }
 
+// Each group's respondents in one population.
+std::map<GroupKey, long long> groupSizes(const std::vector<Atom>& atoms, int population) {
+    std::map<GroupKey, long long> sizes;
+    for (const Atom& atom : atoms) {
+        if (!atom.inPopulation(population))
+            continue;
+        for (std::size_t d = 0; d < atom.groups.size(); ++d)
+            sizes[GroupKey{static_cast<int>(d), atom.groups[d]}] += atom.respondents;
+    }
+    return sizes;
+}
+
+// The groups of `minGroup` respondents or more, sorted (as the map keeps them).
+std::vector<GroupKey> groupsOfAtLeast(const std::map<GroupKey, long long>& sizes, int minGroup) {
+    std::vector<GroupKey> groups;
+    for (const auto& [group, size] : sizes) {
+        if (size >= minGroup)
+            groups.push_back(group);
+    }
+    return groups;
+}
+
+// The shown group whose hiding can merge one of the small atoms' classes with another, the least
+// by `order`: a group a small atom belongs to, or, where it belongs to no shown group of a
+// question, any shown group of that question. end() when no shown group splits them.
+template <typename Order>
+std::vector<GroupKey>::iterator groupToHide(std::vector<GroupKey>& shown,
+                                            const std::vector<std::size_t>& small,
+                                            const std::vector<Atom>& atoms, const Order& order) {
+    auto hidden = shown.end();
+    const auto consider = [&](std::vector<GroupKey>::iterator it) {
+        if (hidden == shown.end() || order(*it) < order(*hidden))
+            hidden = it;
+    };
+    for (const std::size_t a : small) {
+        for (std::size_t d = 0; d < atoms[a].groups.size(); ++d) {
+            const GroupKey group{static_cast<int>(d), atoms[a].groups[d]};
+            const auto it = std::lower_bound(shown.begin(), shown.end(), group);
+            if (it != shown.end() && *it == group) {
+                consider(it);
+                continue;
+            }
+            for (auto other = shown.begin(); other != shown.end(); ++other) {
+                if (other->dimension == group.dimension)
+                    consider(other);
+            }
+        }
+    }
+    return hidden;
+}
+
 namespace byCombinations {
 
 // The most candidate sets the search looks at before it gives up and hides more.
@@ -441,18 +492,8 @@ std::vector<std::size_t> exposed(const std::vector<Atom>& atoms, int population,
 // every class holds.
 PopulationRelease choose(const std::vector<Atom>& atoms, const std::vector<Release>& history,
                          int population, int minGroup, int crossedFrom) {
-    std::map<GroupKey, long long> sizes;
-    for (const Atom& atom : atoms) {
-        if (!atom.inPopulation(population))
-            continue;
-        for (std::size_t d = 0; d < atom.groups.size(); ++d)
-            sizes[GroupKey{static_cast<int>(d), atom.groups[d]}] += atom.respondents;
-    }
-    PopulationRelease release{true, {}};
-    for (const auto& [group, size] : sizes) {
-        if (size >= minGroup)
-            release.groups.push_back(group); // std::map keeps them sorted
-    }
+    std::map<GroupKey, long long> sizes = groupSizes(atoms, population);
+    PopulationRelease release{true, groupsOfAtLeast(sizes, minGroup)};
     std::vector<const PopulationRelease*> releases = releasesOf(history, population);
     releases.push_back(&release);
     for (;;) {
@@ -472,29 +513,9 @@ PopulationRelease choose(const std::vector<Atom>& atoms, const std::vector<Relea
                              return group.dimension >= crossedFrom;
                          }) > 0)
             continue;
-        auto hidden = release.groups.end();
-        auto order = [&](const GroupKey& group) {
+        const auto hidden = groupToHide(release.groups, small, atoms, [&](const GroupKey& group) {
             return std::make_tuple(group.dimension < crossedFrom, sizes[group], group);
-        };
-        auto consider = [&](std::vector<GroupKey>::iterator it) {
-            if (hidden == release.groups.end() || order(*it) < order(*hidden))
-                hidden = it;
-        };
-        for (std::size_t a : small) {
-            for (std::size_t d = 0; d < atoms[a].groups.size(); ++d) {
-                const GroupKey group{static_cast<int>(d), atoms[a].groups[d]};
-                const auto it =
-                    std::lower_bound(release.groups.begin(), release.groups.end(), group);
-                if (it != release.groups.end() && *it == group) {
-                    consider(it);
-                    continue;
-                }
-                for (auto other = release.groups.begin(); other != release.groups.end(); ++other) {
-                    if (other->dimension == group.dimension)
-                        consider(other);
-                }
-            }
-        }
+        });
         if (hidden == release.groups.end())
             return PopulationRelease{}; // small classes that no group of this release splits
         release.groups.erase(hidden);
@@ -670,21 +691,12 @@ std::vector<std::size_t> exposed(const std::vector<Atom>& atoms, int population,
 PopulationRelease choose(const std::vector<Atom>& atoms, const std::vector<Release>& history,
                          int population, int minGroup, int crossedFrom, WorkBudget* budget,
                          const std::vector<GroupKey>* offered = nullptr) {
-    std::map<GroupKey, long long> sizes;
-    for (const Atom& atom : atoms) {
-        if (!atom.inPopulation(population))
-            continue;
-        for (std::size_t d = 0; d < atom.groups.size(); ++d)
-            sizes[GroupKey{static_cast<int>(d), atom.groups[d]}] += atom.respondents;
-    }
+    std::map<GroupKey, long long> sizes = groupSizes(atoms, population);
     PopulationRelease release{true, {}};
     if (offered != nullptr) {
         release.groups = *offered;
     } else {
-        for (const auto& [group, size] : sizes) {
-            if (size >= minGroup)
-                release.groups.push_back(group); // std::map keeps them sorted
-        }
+        release.groups = groupsOfAtLeast(sizes, minGroup);
     }
     const std::vector<GroupKey> candidates = release.groups;
     std::vector<const PopulationRelease*> releases = releasesOf(history, population);
@@ -704,27 +716,9 @@ PopulationRelease choose(const std::vector<Atom>& atoms, const std::vector<Relea
         // Hide the smallest shown group whose hiding can merge a small class with another: one
         // the class belongs to, or, where it belongs to no shown group of a question, any shown
         // group of that question (the first of equals).
-        auto hidden = release.groups.end();
-        auto order = [&](const GroupKey& group) { return std::make_tuple(sizes[group], group); };
-        auto consider = [&](std::vector<GroupKey>::iterator it) {
-            if (hidden == release.groups.end() || order(*it) < order(*hidden))
-                hidden = it;
-        };
-        for (std::size_t a : small) {
-            for (std::size_t d = 0; d < atoms[a].groups.size(); ++d) {
-                const GroupKey group{static_cast<int>(d), atoms[a].groups[d]};
-                const auto it =
-                    std::lower_bound(release.groups.begin(), release.groups.end(), group);
-                if (it != release.groups.end() && *it == group) {
-                    consider(it);
-                    continue;
-                }
-                for (auto other = release.groups.begin(); other != release.groups.end(); ++other) {
-                    if (other->dimension == group.dimension)
-                        consider(other);
-                }
-            }
-        }
+        const auto hidden = groupToHide(release.groups, small, atoms, [&](const GroupKey& group) {
+            return std::make_tuple(sizes[group], group);
+        });
         if (hidden == release.groups.end())
             return PopulationRelease{}; // small classes that no group of this release splits
         release.groups.erase(hidden);
@@ -822,13 +816,7 @@ std::optional<PopulationRelease> choose(const std::vector<Atom>& atoms,
         return release;
     // Groups j did not show are tried with the whole check, single ones before crossed ones, the
     // largest first, while the budget lasts.
-    std::map<GroupKey, long long> sizes;
-    for (const Atom& atom : atoms) {
-        if (!atom.inPopulation(population))
-            continue;
-        for (std::size_t d = 0; d < atom.groups.size(); ++d)
-            sizes[GroupKey{static_cast<int>(d), atom.groups[d]}] += atom.respondents;
-    }
+    std::map<GroupKey, long long> sizes = groupSizes(atoms, population);
     std::vector<GroupKey> tries;
     for (const auto& [group, size] : sizes) {
         if (size >= minGroup &&
