@@ -44,8 +44,8 @@ QPixmap stationPicture(const QPixmap& picture) {
 
 QPixmap stationPicture(const QString& resource) {
     QImage image = art::picture(resource);
-    // A picture of a palette keeps it, one byte a pixel, and is converted only
-    // where it is drawn; the others take the screen's format.
+    // A picture of a palette keeps it, one byte a pixel, and is converted only where it is
+    // drawn; the others take the screen's format.
     const Qt::ImageConversionFlags flags =
         image.format() == QImage::Format_Indexed8 ? Qt::NoFormatConversion : Qt::AutoColor;
     return stationPicture(QPixmap::fromImage(std::move(image), flags));
