@@ -63,6 +63,9 @@ sqlite3 "$share/DBEncuesta.mdb" <"$e2e_work/lock_in" >"$e2e_work/lock.log" 2>&1 
 locker=$!
 track "$locker"
 exec 7>"$e2e_work/lock_in"
+# The locker waits for the lock: the check below takes it for a moment, and a locker that
+# refused at once would never hold it.
+echo '.timeout 10000' >&7
 echo 'BEGIN EXCLUSIVE;' >&7
 locked() { ! sqlite3 -batch "$share/DBEncuesta.mdb" 'BEGIN IMMEDIATE; ROLLBACK;' 2>/dev/null; }
 wait_for locked || fail "the concentrator could not be locked; $(cat "$e2e_work/lock.log")"
