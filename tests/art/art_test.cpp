@@ -1,6 +1,6 @@
 // The embedded pictures: present, of the sizes the window lays out, transparent where they
-// stand on the background, the backgrounds' palettes true to their drawing, and the drawn
-// "Continuar" button under the window's click area.
+// stand on the background, each palette true to its drawing, the backgrounds read in place, and
+// the drawn "Continuar" button under the window's click area.
 #include "canvas.h"
 #include "pictures.h"
 #include "sondix/art/art.h"
@@ -46,7 +46,7 @@ TEST(Art, EveryPictureHasItsSize) {
     };
     for (const auto& [path, size] : pictures) {
         EXPECT_EQ(load(path).size(), size) << qPrintable(path);
-        // Read as a PNG without Qt's plugins: the same picture as Qt's own detection gives.
+        // Read without Qt's plugins (a background in place): the same picture as Qt reads.
         EXPECT_EQ(picture(path), load(path)) << qPrintable(path);
     }
     EXPECT_TRUE(picture(QStringLiteral(":/art/none.png")).isNull());
