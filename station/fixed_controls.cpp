@@ -24,7 +24,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QThreadPool>
 #include <QTimer>
 
 namespace sondix::station {
@@ -56,12 +55,6 @@ TFrmEncuesta::TFrmEncuesta(const StationSettings& settings, QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("FrmEncuesta"));
 
-    // The font takes the longest to read (the system's font configuration parsed, the font
-    // database filled, the two Tahoma files registered): another thread reads it while this one
-    // makes everything that shows no text. The font database is thread-safe, and the family is
-    // a static that the first text below waits for.
-    QThreadPool::globalInstance()->start([] { stationFontFamily(); });
-
     // The station database opens while the window is created; without it there is no window.
     save_ = std::make_unique<StationSave>(
         [this](const QString& line) { return concentrators_.open(line); });
@@ -69,17 +62,14 @@ TFrmEncuesta::TFrmEncuesta(const StationSettings& settings, QWidget* parent)
     setWindowTitle(QStringLiteral("FrmEncuesta"));
     setWindowIcon(QIcon(QPixmap::fromImage(art::picture(QLatin1String(art::kProgramIcon)))));
     setFixedSize(800, 600);
+    setFont(stationFont(11));
     QPalette face = palette();
     face.setColor(QPalette::Window, face.color(QPalette::Button));
     setPalette(face);
     setAutoFillBackground(true);
 
     ClickArea::registerAccessible();
-    createPictures();
-    setFont(stationFont(11));
-    createTitlePage();
-    createSavingPage();
-    createThanksPage();
+    createFixedControls();
     focusRing_ = new FocusRing(this);
     if (settings.idleSeconds > 0) {
         idle_ = new IdleReset(this, settings.idleSeconds, settings.noticeSeconds);
@@ -134,7 +124,7 @@ void TFrmEncuesta::completeDesign() {
     }
 }
 
-void TFrmEncuesta::createPictures() {
+void TFrmEncuesta::createFixedControls() {
     Image1 = picture(this, "Image1", QString(), {0, 0, 800, 600});
     Image1->setPixmap(stationPicture(QLatin1String(art::kBackground)));
     // Never shown: it holds the end background for the thanks page, decoded only then, so that
@@ -154,6 +144,10 @@ void TFrmEncuesta::createPictures() {
     Image2->setAccessibleName(QStringLiteral("Continuar"));
     connect(Image2, &ClickArea::clicked, this,
             [this] { platform::runHandler([this] { Image2Click(); }); });
+
+    createTitlePage();
+    createSavingPage();
+    createThanksPage();
 }
 
 void TFrmEncuesta::createTitlePage() {

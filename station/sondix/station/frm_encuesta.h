@@ -77,7 +77,7 @@ protected:
 private:
     // fixed_controls.cpp: the background pictures, the next control, title, saving and thanks
     // pages.
-    void createPictures(); // the pictures and the next control: nothing with text
+    void createFixedControls();
     void createTitlePage();
     void createSavingPage();
     void createThanksPage();
