@@ -6,7 +6,8 @@
 //   sondix_bench_startup [rounds]
 //
 // Each round starts this program four times as a probe ("--probe KIND <t0>"): the probe builds
-// its window exactly as Sondix.exe's main does, waits for the window's first paint, prints the
+// its window exactly as Sondix.exe's main does (a station's probe starts as StationStart says),
+// waits for the window's first paint, prints the
 // nanoseconds since t0 (taken by the driver just before the start) and exits. KIND "minimal" is
 // a plain 800 x 600 window; "station" lets the window finish what it does right after its first
 // paint, so that its peak is that of a station waiting at its title page. "clicks" then clicks
@@ -17,6 +18,7 @@
 // same click with nothing left to make. Both click half a second after the first paint.
 #include "bench_support.h"
 #include "sondix/station/frm_encuesta.h"
+#include "sondix/station/station_start.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -28,6 +30,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -115,7 +118,12 @@ private:
 };
 
 int probe(int argc, char** argv, const QString& kind, std::int64_t t0) {
+    std::optional<station::StationStart> start;
+    if (kind != QLatin1String("minimal"))
+        start.emplace();
     QApplication app(argc, argv);
+    if (start)
+        start->applicationStarted();
     std::unique_ptr<QWidget> window;
     station::TFrmEncuesta* station = nullptr;
     if (kind != QLatin1String("minimal")) {

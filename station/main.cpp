@@ -2,6 +2,7 @@
 #include "sondix/station/end_signals.h"
 #include "sondix/station/frm_encuesta.h"
 #include "sondix/station/station_stage.h"
+#include "sondix/station/station_start.h"
 
 #include "sondix/platform/application.h"
 #include "sondix/station_log.h"
@@ -22,7 +23,9 @@ int main(int argc, char** argv) {
     if (settings.settings.scaleToScreen)
         scaleNextApplicationToScreen(argc, argv);
 
+    StationStart start;
     QApplication app(argc, argv);
+    start.applicationStarted();
     std::unique_ptr<TFrmEncuesta> window;
     try {
         window = std::make_unique<TFrmEncuesta>(settings.settings);
