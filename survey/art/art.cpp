@@ -1,7 +1,6 @@
 #include "sondix/art/art.h"
 
 #include <QByteArrayView>
-#include <QImageReader>
 #include <QResource>
 #include <QtEndian>
 
@@ -11,7 +10,8 @@ namespace sondix::art {
 
 namespace {
 
-// An uncompressed 8-bit BMP stored top-down: its size, its palette and where its rows start.
+// An uncompressed 8-bit BMP stored top-down: its size, its palette (each colour's opacity in the
+// fourth byte of its entry) and where its rows start.
 struct Bitmap {
     int width = 0;
     int height = 0;
@@ -49,8 +49,8 @@ std::optional<Bitmap> readBitmapHeaders(QByteArrayView file) {
         bitmap.rowsAt + bitmap.stride * bitmap.height > file.size())
         return std::nullopt;
     for (qsizetype i = 0; i < count; ++i) {
-        const uchar* quad = bytes + paletteAt + i * 4; // blue, green, red, unused
-        bitmap.palette.append(qRgb(quad[2], quad[1], quad[0]));
+        const uchar* quad = bytes + paletteAt + i * 4; // blue, green, red, opacity
+        bitmap.palette.append(qRgba(quad[2], quad[1], quad[0], quad[3]));
     }
     return bitmap;
 }
@@ -60,27 +60,25 @@ std::optional<Bitmap> readBitmapHeaders(QByteArrayView file) {
 QString facePath(int face) {
     if (face < 1 || face > 5)
         return {};
-    return QStringLiteral(":/art/cara%1.png").arg(face);
+    return QStringLiteral(":/art/cara%1.bmp").arg(face);
 }
 
 QImage picture(const QString& path) {
     if (path.isEmpty())
         return {};
     const QResource stored(path);
-    if (stored.isValid() && stored.compressionAlgorithm() == QResource::NoCompression) {
-        const QByteArrayView file(stored.data(), stored.size());
-        if (const std::optional<Bitmap> bitmap = readBitmapHeaders(file)) {
-            // Constructed on const data: the image never writes to it, and its palette is
-            // metadata, set without a copy of the pixels.
-            QImage image(reinterpret_cast<const uchar*>(file.data() + bitmap->rowsAt),
-                         bitmap->width, bitmap->height, bitmap->stride, QImage::Format_Indexed8);
-            image.setColorTable(bitmap->palette);
-            return image;
-        }
-    }
-    QImageReader reader(path, path.endsWith(QLatin1String(".bmp")) ? "bmp" : "png");
-    reader.setAutoDetectImageFormat(false);
-    return reader.read();
+    if (!stored.isValid() || stored.compressionAlgorithm() != QResource::NoCompression)
+        return {};
+    const QByteArrayView file(stored.data(), stored.size());
+    const std::optional<Bitmap> bitmap = readBitmapHeaders(file);
+    if (!bitmap)
+        return {};
+    // Constructed on const data: the image never writes to it, and its palette is metadata, set
+    // without a copy of the pixels.
+    QImage image(reinterpret_cast<const uchar*>(file.data() + bitmap->rowsAt), bitmap->width,
+                 bitmap->height, bitmap->stride, QImage::Format_Indexed8);
+    image.setColorTable(bitmap->palette);
+    return image;
 }
 
 } // namespace sondix::art

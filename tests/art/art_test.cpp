@@ -1,5 +1,5 @@
 // The embedded pictures: present, of the sizes the window lays out, transparent where they
-// stand on the background, each palette true to its drawing, the backgrounds read in place, and
+// stand on the background, each palette true to its drawing, every picture read in place, and
 // the drawn "Continuar" button under the window's click area.
 #include "canvas.h"
 #include "pictures.h"
@@ -21,9 +21,19 @@ using namespace sondix::art;
 
 namespace {
 
+// Our reader's picture (the opacity from the palette's fourth bytes).
 QImage load(const QString& path) {
-    QImage image(path);
+    QImage image = picture(path);
     EXPECT_FALSE(image.isNull()) << qPrintable(path);
+    return image;
+}
+
+// The same picture with every colour opaque: what a reader of plain BMP makes of the file.
+QImage opaque(QImage image) {
+    QList<QRgb> colours = image.colorTable();
+    for (QRgb& c : colours)
+        c = qRgb(qRed(c), qGreen(c), qBlue(c));
+    image.setColorTable(colours);
     return image;
 }
 
@@ -46,22 +56,27 @@ TEST(Art, EveryPictureHasItsSize) {
     };
     for (const auto& [path, size] : pictures) {
         EXPECT_EQ(load(path).size(), size) << qPrintable(path);
-        // Read without Qt's plugins (a background in place): the same picture as Qt reads.
-        EXPECT_EQ(picture(path), load(path)) << qPrintable(path);
+        // Read in place: the same pixels and colours as Qt's own reader of BMP finds.
+        EXPECT_EQ(opaque(load(path)), QImage(path)) << qPrintable(path);
     }
-    EXPECT_TRUE(picture(QStringLiteral(":/art/none.png")).isNull());
+    EXPECT_TRUE(picture(QStringLiteral(":/art/none.bmp")).isNull());
 }
 
-TEST(Art, TheBackgroundsAreReadWhereTheProgramHoldsThem) {
-    for (const char* path : {kBackground, kEndBackground}) {
-        const QResource stored(QLatin1String{path});
-        ASSERT_EQ(stored.compressionAlgorithm(), QResource::NoCompression) << path;
-        const QImage image = picture(QLatin1String{path});
-        ASSERT_EQ(image.format(), QImage::Format_Indexed8) << path;
+TEST(Art, EveryPictureIsReadWhereTheProgramHoldsIt) {
+    const QString paths[] = {
+        kBackground, kEndBackground,   kAltivenLogo, kConsultancyLogo, kConsultancyLogoSmall,
+        kVexaEmblem, kVexaEmblemSmall, kProgramIcon, facePath(1),      facePath(2),
+        facePath(3), facePath(4),      facePath(5)};
+    for (const QString& path : paths) {
+        const QResource stored(path);
+        ASSERT_EQ(stored.compressionAlgorithm(), QResource::NoCompression) << qPrintable(path);
+        const QImage image = picture(path);
+        ASSERT_EQ(image.format(), QImage::Format_Indexed8) << qPrintable(path);
         // Neither decoded nor copied: the pixels are the resource's own bytes.
         const auto* first = reinterpret_cast<const uchar*>(stored.data());
-        EXPECT_GE(image.constBits(), first) << path;
-        EXPECT_LE(image.constBits() + image.sizeInBytes(), first + stored.size()) << path;
+        EXPECT_GE(image.constBits(), first) << qPrintable(path);
+        EXPECT_LE(image.constBits() + image.sizeInBytes(), first + stored.size())
+            << qPrintable(path);
     }
 }
 

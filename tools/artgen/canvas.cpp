@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QImageWriter>
 #include <QPainterPath>
 #include <QtEndian>
 
@@ -82,11 +81,14 @@ void drawText(QPainter& p, const QRectF& box, Qt::Alignment align, const QString
 
 namespace {
 
-// An uncompressed 8-bit BMP whose rows run from the top (a negative height), the form the
-// station shows from its own pages without decoding it (art::picture).
+// An uncompressed 8-bit BMP whose rows run from the top (a negative height) and whose palette
+// holds each colour's opacity in its fourth byte: the form the station shows from its own pages
+// without decoding it (art::picture). A reader of plain BMP sees the picture opaque.
 bool writeTopDownBitmap(const QImage& image, const QString& path) {
+    // Only the colours the picture has: an unused entry would read as a transparent colour.
+    const QList<QRgb> palette = image.colorTable();
     const qsizetype stride = (qsizetype(image.width()) + 3) / 4 * 4;
-    const qsizetype rowsAt = 14 + 40 + 256 * 4;
+    const qsizetype rowsAt = 14 + 40 + palette.size() * 4;
     QByteArray file(rowsAt + stride * image.height(), '\0');
     auto* bytes = reinterpret_cast<uchar*>(file.data());
     const auto u16 = [&](qsizetype at, quint16 v) { qToLittleEndian(v, bytes + at); };
@@ -100,13 +102,13 @@ bool writeTopDownBitmap(const QImage& image, const QString& path) {
     u32(22, quint32(-qint32(image.height()))); // from the top
     u16(26, 1);                                // one plane
     u16(28, 8);                                // bits a pixel
-    u32(46, 256);                              // colours in the palette
-    const QList<QRgb> palette = image.colorTable();
-    for (qsizetype i = 0; i < palette.size() && i < 256; ++i) {
+    u32(46, quint32(palette.size()));          // colours in the palette
+    for (qsizetype i = 0; i < palette.size(); ++i) {
         uchar* quad = bytes + 54 + i * 4;
         quad[0] = uchar(qBlue(palette[i]));
         quad[1] = uchar(qGreen(palette[i]));
         quad[2] = uchar(qRed(palette[i]));
+        quad[3] = uchar(qAlpha(palette[i]));
     }
     for (int y = 0; y < image.height(); ++y)
         std::copy_n(image.constScanLine(y), image.width(), bytes + rowsAt + y * stride);
@@ -118,13 +120,8 @@ bool writeTopDownBitmap(const QImage& image, const QString& path) {
 } // namespace
 
 bool save(const QImage& image, const QString& path) {
-    if (path.endsWith(QLatin1String(".bmp")))
-        return image.format() == QImage::Format_Indexed8 && !image.hasAlphaChannel() &&
-               writeTopDownBitmap(image, path);
-    QImageWriter writer(path);
-    if (image.format() == QImage::Format_Indexed8)
-        return writer.write(image); // its palette as it is
-    return writer.write(image.convertToFormat(QImage::Format_ARGB32));
+    return image.format() == QImage::Format_Indexed8 && image.colorCount() >= 1 &&
+           image.colorCount() <= 256 && writeTopDownBitmap(image, path);
 }
 
 } // namespace artgen

@@ -41,8 +41,9 @@ qreal fittingSize(const QString& text, qreal width, qreal maxSize, bool bold);
 void drawText(QPainter& p, const QRectF& box, Qt::Alignment align, const QString& text,
               const QFont& font, const QColor& colour, qreal embolden = 0);
 
-// Writes a picture by its file suffix: an opaque picture of a palette as an uncompressed 8-bit
-// BMP stored top-down, or PNG (a picture of a palette keeps it, any other in 32 bits).
+// Writes a picture of a palette (256 colours at most) as an uncompressed 8-bit BMP stored
+// top-down, each colour's opacity in the fourth byte of its palette entry; false for any other
+// picture or when the file cannot be written.
 bool save(const QImage& image, const QString& path);
 
 inline QColor rgba(QRgb rgb, int alpha = 255) {

@@ -24,29 +24,29 @@ int main(int argc, char** argv) {
     const std::pair<const char*, std::function<QImage()>> pictures[] = {
         {"fondo.bmp", [] { return artgen::background(true); }},
         {"fondo_fin.bmp", [] { return artgen::background(false); }},
-        {"cara1.png", [] { return artgen::face(1); }},
-        {"cara2.png", [] { return artgen::face(2); }},
-        {"cara3.png", [] { return artgen::face(3); }},
-        {"cara4.png", [] { return artgen::face(4); }},
-        {"cara5.png", [] { return artgen::face(5); }},
-        {"altiven.png", artgen::altivenLogo},
-        {"consultora.png",
+        {"cara1.bmp", [] { return artgen::face(1); }},
+        {"cara2.bmp", [] { return artgen::face(2); }},
+        {"cara3.bmp", [] { return artgen::face(3); }},
+        {"cara4.bmp", [] { return artgen::face(4); }},
+        {"cara5.bmp", [] { return artgen::face(5); }},
+        {"altiven.bmp", artgen::altivenLogo},
+        {"consultora.bmp",
          [] {
              return artgen::consultancyLogo({150, 100});
          }},
-        {"consultora_chica.png",
+        {"consultora_chica.bmp",
          [] {
              return artgen::consultancyLogo({72, 48});
          }},
-        {"vexa.png",
+        {"vexa.bmp",
          [] {
              return artgen::vexaEmblem({80, 100});
          }},
-        {"vexa_chico.png",
+        {"vexa_chico.bmp",
          [] {
              return artgen::vexaEmblem({38, 48});
          }},
-        {"icono.png", artgen::programIcon},
+        {"icono.bmp", artgen::programIcon},
     };
     for (const auto& [name, draw] : pictures) {
         const QString path = out.filePath(QLatin1String(name));
