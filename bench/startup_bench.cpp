@@ -126,8 +126,9 @@ int probe(int argc, char** argv, const QString& kind, std::int64_t t0) {
         start->applicationStarted();
     std::unique_ptr<QWidget> window;
     station::TFrmEncuesta* station = nullptr;
-    if (kind != QLatin1String("minimal")) {
-        auto frm = std::make_unique<station::TFrmEncuesta>();
+    if (start) {
+        auto frm = std::make_unique<station::TFrmEncuesta>(StationSettings{},
+                                                           start->takeStationDatabase());
         station = frm.get();
         window = std::move(frm);
     } else {

@@ -133,6 +133,8 @@ Connection::Connection(const QString& connectionString) : Connection() {
 }
 
 Connection::~Connection() = default;
+Connection::Connection(Connection&&) noexcept = default;
+Connection& Connection::operator=(Connection&&) noexcept = default;
 
 void Connection::setConnectionString(const QString& connectionString) {
     if (d->db)

@@ -58,21 +58,14 @@ QString windowFontFamily() {
     return family;
 }
 
-// FcInit loads the configuration once for the whole process, and Qt's font database finds it
-// loaded; the Tahoma files join it as application fonts. A failure is not ours to report: Qt
+// FcInit loads the configuration once for the whole process. A failure is not ours to report: Qt
 // then loads the configuration again, windowFontFamily() adds the files through Qt, and each
-// reports what fails as it does without this thread.
-FontConfigurationReader::FontConfigurationReader()
-    : thread_([] {
-          if (FcInit() == FcFalse)
-              return;
-          for (const char* file : kTahomaFiles)
-              static_cast<void>(
-                  FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(file)));
-      }) {}
-
-FontConfigurationReader::~FontConfigurationReader() {
-    thread_.join();
+// reports what fails as it does without this.
+void readFontConfiguration() {
+    if (FcInit() == FcFalse)
+        return;
+    for (const char* file : kTahomaFiles)
+        static_cast<void>(FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(file)));
 }
 
 } // namespace sondix::platform

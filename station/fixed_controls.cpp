@@ -51,13 +51,17 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, const QRec
 
 } // namespace
 
+// Without the station database there is no window: it is opened first.
 TFrmEncuesta::TFrmEncuesta(const StationSettings& settings, QWidget* parent)
+    : TFrmEncuesta(settings, StationSave::openStationDatabase(), parent) {}
+
+TFrmEncuesta::TFrmEncuesta(const StationSettings& settings, platform::Connection station,
+                           QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("FrmEncuesta"));
 
-    // The station database opens while the window is created; without it there is no window.
     save_ = std::make_unique<StationSave>(
-        [this](const QString& line) { return concentrators_.open(line); });
+        [this](const QString& line) { return concentrators_.open(line); }, std::move(station));
 
     setWindowTitle(QStringLiteral("FrmEncuesta"));
     setWindowIcon(QIcon(QPixmap::fromImage(art::picture(QLatin1String(art::kProgramIcon)))));

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     start.applicationStarted();
     std::unique_ptr<TFrmEncuesta> window;
     try {
-        window = std::make_unique<TFrmEncuesta>(settings.settings);
+        window = std::make_unique<TFrmEncuesta>(settings.settings, start.takeStationDatabase());
     } catch (const std::exception& e) {
         sondix::platform::showFatalErrorBox(QString::fromUtf8(e.what()));
         return 1;

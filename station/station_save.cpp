@@ -72,11 +72,18 @@ struct StationSave::Backlog {
     QString lastId;
 };
 
+platform::Connection StationSave::openStationDatabase() {
+    platform::Connection station(localConnectionString());
+    station.open();
+    return station;
+}
+
+// The station database is open from the start: a station without it cannot serve anybody.
 StationSave::StationSave(ConcentratorOpener openConcentrator)
-    : openConcentrator_(std::move(openConcentrator)) {
-    // The station database opens at once: a station without it cannot serve anybody.
-    station_.setConnectionString(localConnectionString());
-    station_.open();
+    : StationSave(std::move(openConcentrator), openStationDatabase()) {}
+
+StationSave::StationSave(ConcentratorOpener openConcentrator, platform::Connection openedStation)
+    : openConcentrator_(std::move(openConcentrator)), station_(std::move(openedStation)) {
     responses_.setConnection(&station_);
     responses_.setSql(QStringLiteral("select * from ") + schema::kResponses);
     counter_.setConnection(&station_);

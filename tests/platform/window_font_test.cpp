@@ -1,11 +1,12 @@
-// The windows' font read two ways, each in a process of its own: with the font configuration's
-// reader started before QApplication, as the station starts, and without it, as the installer and
-// the other tests start. The reader only moves the reading: the family, its faces and every text's
-// measure must come out the same, and the family must be the Tahoma of the system's files.
+// The windows' font read two ways, each in a process of its own: with the font configuration read
+// before QApplication, as the station reads it, and without, as the installer and the other tests
+// start. Reading it first only moves the reading: the family, its faces and every text's measure
+// must come out the same, and the family must be the Tahoma of the system's files.
 //
 //   window_font_test                      the test
-//   window_font_test --measure reader     prints what a window would use, read with the reader
-//   window_font_test --measure plain      the same, without it
+//   window_font_test --measure first      prints what a window would use, the configuration read
+//                                         first
+//   window_font_test --measure plain      the same, as Qt reads it
 #include "sondix/platform/fonts.h"
 
 #include <QCoreApplication>
@@ -16,18 +17,15 @@
 #include <QProcess>
 #include <QTextStream>
 #include <gtest/gtest.h>
-#include <optional>
 
 namespace {
 
 // The family, how often the font database lists it, its faces, and the advance and face of a
 // sentence at the sizes the windows use, regular and bold.
-int measure(int argc, char** argv, bool withReader) {
-    std::optional<sondix::platform::FontConfigurationReader> reader;
-    if (withReader)
-        reader.emplace();
+int measure(int argc, char** argv, bool readFirst) {
+    if (readFirst)
+        sondix::platform::readFontConfiguration();
     QGuiApplication app(argc, argv);
-    reader.reset();
 
     const QString family = sondix::platform::windowFontFamily();
     QTextStream out(stdout);
@@ -57,14 +55,14 @@ QStringList measured(const char* how) {
     return QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'));
 }
 
-TEST(WindowFont, TheReaderChangesNothingAWindowMeasures) {
-    const QStringList withReader = measured("reader");
+TEST(WindowFont, ReadingTheConfigurationFirstChangesNothingAWindowMeasures) {
+    const QStringList readFirst = measured("first");
     const QStringList without = measured("plain");
     ASSERT_GE(without.size(), 13);
-    EXPECT_EQ(withReader, without);
+    EXPECT_EQ(readFirst, without);
 
     EXPECT_EQ(without[0], QStringLiteral("Tahoma")) << "fonts-wine provides Tahoma";
-    EXPECT_EQ(withReader[1], QStringLiteral("1")) << "the family is listed once";
+    EXPECT_EQ(readFirst[1], QStringLiteral("1")) << "the family is listed once";
     // Both files were read: the bold face is Tahoma's own, not the regular one made bolder.
     EXPECT_TRUE(without[2].contains(QStringLiteral("Bold"))) << without[2].toStdString();
     for (int line = 3; line + 1 < 13; line += 2) {
@@ -81,7 +79,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc == 3 && qstrcmp(argv[1], "--measure") == 0)
-        return measure(argc, argv, qstrcmp(argv[2], "reader") == 0);
+        return measure(argc, argv, qstrcmp(argv[2], "first") == 0);
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -19,6 +19,9 @@ public:
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
+    // Moves the connection, open or not; a Query set on the one moved from must be set again.
+    Connection(Connection&&) noexcept;
+    Connection& operator=(Connection&&) noexcept;
 
     // Replaces the whole string. Only allowed while closed.
     void setConnectionString(const QString& connectionString);

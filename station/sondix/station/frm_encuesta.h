@@ -47,6 +47,9 @@ public:
     // error when the database cannot be opened. The settings of sondix.ini add the idle reset;
     // the defaults are the window as designed.
     explicit TFrmEncuesta(const StationSettings& settings = {}, QWidget* parent = nullptr);
+    // The same with the station database opened beforehand (StationSave::openStationDatabase).
+    TFrmEncuesta(const StationSettings& settings, platform::Connection station,
+                 QWidget* parent = nullptr);
     ~TFrmEncuesta() override;
 
     // One respondent's selections and comments.

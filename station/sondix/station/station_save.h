@@ -37,7 +37,11 @@ public:
         std::function<std::unique_ptr<survey::Concentrator>(const QString& concentratorLine)>;
 
     // Opens the station database; throws the platform's error when it cannot be opened.
+    static platform::Connection openStationDatabase();
+
+    // Opens the station database as above, or takes it opened.
     explicit StationSave(ConcentratorOpener openConcentrator);
+    StationSave(ConcentratorOpener openConcentrator, platform::Connection openedStation);
     ~StationSave();
     StationSave(const StationSave&) = delete;
     StationSave& operator=(const StationSave&) = delete;
