@@ -5,17 +5,17 @@
 //
 //   sondix_bench_startup [rounds]
 //
-// Each round starts this program four times as a probe ("--probe KIND <t0>"): the probe builds
-// its window exactly as Sondix.exe's main does (a station's probe starts as StationStart says),
-// waits for the window's first paint, prints the
-// nanoseconds since t0 (taken by the driver just before the start) and exits. KIND "minimal" is
-// a plain 800 x 600 window; "station" lets the window finish what it does right after its first
-// paint, so that its peak is that of a station waiting at its title page. "clicks" then clicks
-// the next control and prints the nanoseconds from the click to the paint that follows (the
-// information page shown, the questionnaire pages made from this click on), and ends once every
-// page exists: its peak is that of a station whose respondent has started. "made" makes every
-// questionnaire page at the title page first, as the station did before, and then clicks: the
-// same click with nothing left to make. Both click half a second after the first paint.
+// Each round starts this program four times as a probe ("--probe KIND <t0>"): the probe builds its
+// window exactly as Sondix.exe's main does (a station's probe starts with StationStart), waits for
+// the window's first paint, prints the nanoseconds since t0 (taken by the driver just before the
+// start) and exits. KIND "minimal" is a plain 800 x 600 window; "station" lets the window finish
+// what it does right after its first paint, so that its peak is that of a station waiting at its
+// title page. "clicks" then clicks the next control and prints the nanoseconds from the click to
+// the paint that follows (the information page shown, the questionnaire pages made from this click
+// on), and ends once every page exists: its peak is that of a station whose respondent has started.
+// "made" makes every questionnaire page at the title page first, as the station did before, and
+// then clicks: the same click with nothing left to make. Both click half a second after the first
+// paint.
 #include "bench_support.h"
 #include "sondix/station/frm_encuesta.h"
 #include "sondix/station/station_start.h"

@@ -13,8 +13,8 @@ namespace {
 const char* const kTahomaFiles[] = {"/usr/share/wine/fonts/tahoma.ttf",
                                     "/usr/share/wine/fonts/tahomabd.ttf"};
 
-// The family of our regular face when fontconfig already holds it as an application font: the
-// font configuration's reader registered it, and Qt's font database lists it with the others.
+// The family of our regular face when fontconfig already holds it as an application font:
+// readFontConfiguration() registered it, and Qt's font database lists it with the others.
 QString registeredFamily() {
     FcFontSet* fonts = FcConfigGetFonts(nullptr, FcSetApplication);
     for (int i = 0; fonts != nullptr && i < fonts->nfont; ++i) {
