@@ -195,7 +195,7 @@ void PostgresServer::startOnce() {
                   QStringLiteral("-c"), QStringLiteral("unix_socket_directories=") + dir_.path(),
                   QStringLiteral("-c"), QStringLiteral("max_connections=150"), QStringLiteral("-c"),
                   QStringLiteral("fsync=") + durability, QStringLiteral("-c"),
-                  QStringLiteral("synchronous_commit=") + durability, QStringLiteral("-c"),
+                  QStringLiteral("synchronous_commit=on"), QStringLiteral("-c"),
                   QStringLiteral("full_page_writes=") + durability});
     postmaster_->start();
     if (!postmaster_->waitForStarted(10000))

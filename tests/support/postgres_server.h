@@ -18,8 +18,11 @@ namespace sondix::test {
 class PostgresServer {
 public:
     struct Options {
-        // fsync and synchronous commit as a production server has them. Off by default, which
-        // changes nothing a killed server can show: the kernel keeps what was written.
+        // Commits always wait for their WAL to be written (synchronous_commit=on): with it off a
+        // killed server loses the last commits it reported, which is a fault tests must not
+        // make by accident. `durable` also turns on fsync and full-page writes, as a production
+        // server has them. Off by default: a killed process leaves what it wrote with the
+        // kernel, so only a crash of the machine itself (which no test makes) could tell.
         bool durable = false;
     };
 
