@@ -112,6 +112,21 @@ QString everyGroup(const Breakdown& breakdown) {
 }
 
 void responseRate(PageText& page, const Report& report) {
+    // An area's rate: its own group's, as the site's participation gives it.
+    if (report.area) {
+        const Group& group = report.area->of;
+        if (!group.rateShown())
+            return;
+        page.markup(u"<p id=\"resumen-tasa\">Tasa de respuesta: <b>")
+            .text(percentText(*group.respondents, *group.headcount))
+            .markup(u"</b> de ")
+            .text(countText(*group.headcount))
+            .markup(u" personas en la plantilla");
+        if (group.beyondHeadcount())
+            staleHeadcountMark(page);
+        page.markup(u".</p>");
+        return;
+    }
     // The whole site's rate: the total is shown and the headcounts are nobody's answers. From a
     // breakdown whose every group that answered the list counts (every way the list counts adds
     // up to the same staff); else said to be unknown, with the first breakdown the list counts.
