@@ -44,6 +44,30 @@ bool beyondChance(const std::optional<double>& z) {
     return z && std::fabs(*z) >= kCriticalZ;
 }
 
+bool changeBeyondChance(const std::optional<Distribution>& now,
+                        const std::optional<Distribution>& before) {
+    const std::optional<Sample> a = favourableSample(now);
+    const std::optional<Sample> b = favourableSample(before);
+    return a && b && beyondChance(zScore(*a, *b));
+}
+
+bool changeBeyondChance(const std::optional<ServiceCounts>& now,
+                        const std::optional<ServiceCounts>& before) {
+    const std::optional<Sample> a = adequateSample(now);
+    const std::optional<Sample> b = adequateSample(before);
+    return a && b && beyondChance(zScore(*a, *b));
+}
+
+bool differenceBeyondChance(const std::optional<Distribution>& group,
+                            const std::optional<Distribution>& site) {
+    const std::optional<Sample> a = favourableSample(group);
+    const std::optional<Sample> whole = favourableSample(site);
+    if (!a || !whole)
+        return false;
+    const std::optional<Sample> rest = restOf(*whole, *a);
+    return rest && beyondChance(zScore(*a, *rest));
+}
+
 int zHundredths(double z) {
     return static_cast<int>(std::lround(z * 100));
 }

@@ -69,7 +69,9 @@ ol.lista{list-style:none;padding-left:0;margin:.2rem 0;font-size:.92rem}ol.lista
 section.topic,section.breakdown{break-inside:auto}}
 )css";
 
-void figuresLine(PageText& page, const Distribution& d, bool topic) {
+// The change since the earlier survey follows the favourable share it is of, never the mean.
+void figuresLine(PageText& page, const Distribution& d, bool topic,
+                 const std::optional<Distribution>* earlier) {
     if (topic)
         page.text(countText(d.respondents, u"persona", u"personas"))
             .markup(u", ")
@@ -82,9 +84,11 @@ void figuresLine(PageText& page, const Distribution& d, bool topic) {
         .text(percentText(d.neutral(), d.base()))
         .markup(u"</b> · favorable <b>")
         .text(percentText(d.favourable(), d.base()))
-        .markup(u"</b> · media <b>")
-        .text(meanText(d.sum(), d.base()))
         .markup(u"</b>");
+    if (earlier)
+        changeMark(page, changeOf(favourableShare(d), favourableShare(*earlier)),
+                   changeBeyondChance(d, *earlier));
+    page.markup(u" · media <b>").text(meanText(d.sum(), d.base())).markup(u"</b>");
 }
 
 void hiddenLine(PageText& page, int minGroup) {
@@ -107,10 +111,8 @@ void distribution(PageText& page, const std::optional<Distribution>& figures, bo
     }
     divergingBar(page, *figures);
     page.markup(u"<p class=\"nums\">");
-    figuresLine(page, *figures, wholeTopic);
+    figuresLine(page, *figures, wholeTopic, earlier);
     uncertainMark(page, figures->respondents);
-    if (earlier)
-        changeMark(page, changeOf(favourableShare(figures), favourableShare(*earlier)));
     if (site)
         siteComparison(page, favourableSample(figures), favourableSample(*site));
     page.markup(u"</p>");
@@ -364,8 +366,9 @@ void services(PageText& page, const Report& report) {
                 .markup(u": ")
                 .text(countText(counts.notApplicable));
             if (before)
-                changeMark(
-                    page, changeOf(adequateShare(service.figures), adequateShare(before->figures)));
+                changeMark(page,
+                           changeOf(adequateShare(service.figures), adequateShare(before->figures)),
+                           changeBeyondChance(service.figures, before->figures));
             if (report.area)
                 siteComparison(page, adequateSample(service.figures),
                                adequateSample(report.area->site->services[s].figures));

@@ -23,7 +23,8 @@ struct Item {
     const survey::Question* question;
     Share share;
     std::optional<Change> change;
-    int order; // in the questionnaire, for ties
+    int order;                 // in the questionnaire, for ties
+    bool beyondChance = false; // of the change
 };
 
 std::vector<Item> shownQuestions(const Report& report) {
@@ -38,7 +39,8 @@ std::vector<Item> shownQuestions(const Report& report) {
             items.push_back(
                 {topic.questions[q].question, *share,
                  before ? changeOf(share, favourableShare(before->figures)) : std::nullopt,
-                 static_cast<int>(items.size())});
+                 static_cast<int>(items.size()),
+                 before && changeBeyondChance(topic.questions[q].figures, before->figures)});
         }
     }
     return items;
@@ -51,9 +53,11 @@ std::vector<Item> shownServices(const Report& report, int from) {
         if (!share)
             continue;
         const ServiceFigures* before = earlierService(report, s);
-        items.push_back({report.services[s].question, *share,
-                         before ? changeOf(share, adequateShare(before->figures)) : std::nullopt,
-                         from + static_cast<int>(items.size())});
+        items.push_back(
+            {report.services[s].question, *share,
+             before ? changeOf(share, adequateShare(before->figures)) : std::nullopt,
+             from + static_cast<int>(items.size()),
+             before && changeBeyondChance(report.services[s].figures, before->figures)});
     }
     return items;
 }
@@ -68,11 +72,12 @@ void itemList(PageText& page, const char16_t* id, const std::vector<Item>& items
             page.markup(u"<b>").text(shareText(item.share)).markup(u"</b>");
         if (item.change)
             page.markup(u" <span class=\"cambio ")
-                .text(item.change->points() > 1    ? QStringLiteral("sube")
+                .text(!item.beyondChance           ? QStringLiteral("igual")
+                      : item.change->points() > 1  ? QStringLiteral("sube")
                       : item.change->points() < -1 ? QStringLiteral("baja")
                                                    : QStringLiteral("igual"))
                 .markup(u"\">")
-                .text(changeText(item.change->points()))
+                .text(changeText(item.change->points(), item.beyondChance))
                 .markup(u"</span>");
         if (!withShare)
             page.markup(u" <span class=\"antes\">(")
@@ -216,7 +221,8 @@ void engagement(PageText& page, const Report& report) {
     }
     page.markup(u"<p class=\"grande\"><b>").text(shareText(*share)).markup(u"</b>");
     if (const TopicFigures* before = earlierTopic(report, t))
-        changeMark(page, changeOf(share, favourableShare(before->figures)));
+        changeMark(page, changeOf(share, favourableShare(before->figures)),
+                   changeBeyondChance(topic.figures, before->figures));
     page.markup(u"</p></div>");
 }
 

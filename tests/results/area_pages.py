@@ -199,7 +199,7 @@ with tempfile.TemporaryDirectory() as tmp:
                           k is not None, f"{name} {k or page_name}: hidden but {own[2]} people")
                     continue
                 fav, base, people, answers = own
-                found = re.search(r"favorable (\d+) % · media (\d),(\d\d)", text)
+                found = re.search(r"· favorable (\d+) %.*? · media (\d),(\d\d)", text)
                 check(found is not None, f"{name} {k or page_name}: no figures in {text[:200]}")
                 if not found:
                     continue

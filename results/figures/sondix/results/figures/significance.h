@@ -28,6 +28,16 @@ std::optional<Sample> restOf(const Sample& whole, const Sample& part);
 // pooled share is 0 or 1 (no variation, nothing to test).
 std::optional<double> zScore(const Sample& a, const Sample& b);
 bool beyondChance(const std::optional<double>& z);
+// Whether a change between the earlier survey's figure and this one is beyond chance; false
+// where either is hidden.
+bool changeBeyondChance(const std::optional<Distribution>& now,
+                        const std::optional<Distribution>& before);
+bool changeBeyondChance(const std::optional<ServiceCounts>& now,
+                        const std::optional<ServiceCounts>& before);
+// Whether a group's figure differs from the rest of the site's beyond chance (the site's figure
+// holds the group's).
+bool differenceBeyondChance(const std::optional<Distribution>& group,
+                            const std::optional<Distribution>& site);
 // z in hundredths, rounded half away from zero, as the figures file gives it.
 int zHundredths(double z);
 
