@@ -4,6 +4,7 @@
 #include "sondix/platform/error.h"
 #include "sondix/platform/paths.h"
 #include "sondix/station.h"
+#include "sondix/station_settings.h"
 #include "sondix/tools/command_line.h"
 
 #include <QByteArray>
@@ -34,7 +35,8 @@ const char* const kDescription =
     "Run as root. Sets up the survey station of the user sondix from the kit, as the station "
     "installer does: the station identity M<NUMBER>-, CONCENTRATOR as line 1 of "
     "concentrador.ini (a folder, \\\\server\\share\\... or postgresql://USER@HOST/DATABASE) and "
-    "a sondix.ini for a kiosk. Then: systemctl enable --now sondix-kiosk@tty1.service\n\n"
+    "a sondix.ini for a kiosk, whose session types with the keyboard LAYOUT. Then: systemctl "
+    "enable --now sondix-kiosk@tty1.service\n\n"
     "Exit status: 0 the station is set up, 1 refused or failed (nothing is left half-made), "
     "2 usage error.";
 
@@ -78,6 +80,12 @@ int main(int argc, char** argv) {
     parser.addOption({kitOption,
                       QStringLiteral("The kit to install from (default /usr/lib/sondix/kit)."),
                       QStringLiteral("FOLDER")});
+    const QString layoutOption = QStringLiteral("teclado");
+    parser.addOption({layoutOption,
+                      QStringLiteral("The kiosk session's keyboard layout: %1 (default %2).")
+                          .arg(sondix::kKeyboardLayouts.join(QStringLiteral(" or ")),
+                               sondix::kKeyboardLayouts.first()),
+                      QStringLiteral("LAYOUT")});
     if (const std::optional<int> done = commandLine.parse())
         return *done;
     const QStringList args = parser.positionalArguments();
@@ -86,6 +94,8 @@ int main(int argc, char** argv) {
             QStringLiteral("a machine number and a concentrator are needed, as the usage below "
                            "shows"));
     const QString kit = parser.isSet(kitOption) ? parser.value(kitOption) : defaultKit(argv[0]);
+    const QString layout =
+        parser.isSet(layoutOption) ? parser.value(layoutOption) : sondix::kKeyboardLayouts.first();
     const QString& number = args.at(0);
     const QString& concentrator = args.at(1);
 
@@ -100,6 +110,11 @@ int main(int argc, char** argv) {
     }
     if (const QString refusal = installer::concentratorRefusal(concentrator); !refusal.isEmpty()) {
         say(QStringLiteral("concentrator refused: ") + refusal);
+        return kRefused;
+    }
+    if (!sondix::kKeyboardLayouts.contains(layout)) {
+        say(QStringLiteral("keyboard layout refused: \"%1\" is none of %2")
+                .arg(layout, sondix::kKeyboardLayouts.join(QStringLiteral(", "))));
         return kRefused;
     }
     if (geteuid() != 0) {
@@ -136,7 +151,7 @@ int main(int argc, char** argv) {
     for (const QString& warning : installer::concentratorWarnings(concentrator))
         say(QStringLiteral("warning: ") + warning);
     try {
-        installer::installKioskStation(number, concentrator);
+        installer::installKioskStation(number, concentrator, layout);
     } catch (const sondix::platform::IOError& e) {
         if (e.code() == 183)
             say(QStringLiteral("a station exists already at %1; it is left as it is (remove it, "
