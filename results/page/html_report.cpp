@@ -62,7 +62,7 @@ ol.lista{list-style:none;padding-left:0;margin:.2rem 0;font-size:.92rem}ol.lista
 .indice .grande{font-size:1.9rem;margin:0}.indice p{margin:.2rem 0}
 #resumen h3{margin:.8rem 0 .2rem}
 @media (max-width:40rem){body{font-size:15px}main{padding:.6rem}}
-@page{size:A4;margin:14mm}
+@page{size:A4;margin:16mm 14mm;@bottom-right{content:"Página " counter(page) " de " counter(pages);font:8pt "DejaVu Sans",Arial,sans-serif;color:#5f6368}}
 @media print{body{font-size:10.5pt}main{max-width:none;padding:0}.scroll{overflow:visible}
 .heat-map{width:100%;max-width:var(--width)}.heat-map svg{width:var(--share);height:auto}
 #resumen{break-after:page;font-size:9.5pt}#resumen h3{margin:.5rem 0 .1rem}li.repetido{display:none}h2{break-after:avoid}h3{break-after:avoid}
@@ -332,14 +332,10 @@ void services(PageText& page, const Report& report) {
         else if (column.value == 0)
             notApplicable = column.label;
     }
-    QString title;
-    for (const survey::Page& questionnairePage : questionnaire.pages()) {
-        if (questionnairePage.kind == survey::PageKind::Service)
-            title = questionnairePage.title;
-    }
-    page.markup(u"<section id=\"servicios\"><h2>Servicios</h2><p class=\"sub\">")
-        .text(title)
-        .markup(u". Porcentaje «")
+    // The questionnaire's page title of the services is that of the page before them
+    // ("Condiciones de trabajo"): the section names what it holds instead.
+    page.markup(u"<section id=\"servicios\"><h2>Servicios</h2><p class=\"sub\">Los servicios "
+                u"que da la empresa. Porcentaje «")
         .text(adequate)
         .markup(u"» entre quienes los calificaron; «")
         .text(notApplicable)
@@ -484,19 +480,28 @@ void staleHeadcountMark(PageText& page) {
 
 QByteArray htmlReport(const Report& report, const QDateTime& generated) {
     PageText page;
-    const QString title = report.area
-                              ? QStringLiteral("Resultados de la encuesta: ") + report.area->title
-                              : QStringLiteral("Resultados de la encuesta");
+    const QString survey =
+        report.title.isEmpty() ? QStringLiteral("Resultados de la encuesta") : report.title;
+    const QString title = report.area ? survey + QStringLiteral(": ") + report.area->title : survey;
+    const QString date = generated.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
     page.markup(u"<!DOCTYPE html><html lang=\"es\"><head><meta charset=\"utf-8\"><meta "
                 u"name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>")
         .text(title)
         .markup(u"</title><style>")
         .markup(kStyle)
+        // Every printed page names the survey (and the area) and the day it was made; its
+        // number is in the style sheet above.
+        .markup(u"@page{@top-left{content:")
+        .cssString(title)
+        .markup(u";font:8pt \"DejaVu Sans\",Arial,sans-serif;color:#5f6368}@top-right{content:")
+        .cssString(date)
+        .markup(u";font:8pt \"DejaVu Sans\",Arial,sans-serif;color:#5f6368}}")
         .markup(u"</style></head><body><main><h1>")
         .text(title)
-        .markup(u"</h1><p class=\"sub\">Generado el ")
-        .text(generated.toString(QStringLiteral("dd/MM/yyyy HH:mm")))
-        .markup(u"</p>");
+        .markup(u"</h1><p class=\"sub\">");
+    if (!report.title.isEmpty())
+        page.markup(u"Resultados · ");
+    page.markup(u"Generado el ").text(date).markup(u"</p>");
     if (report.area && !report.anyShown) {
         hiddenArea(page, report);
         rules(page, report);

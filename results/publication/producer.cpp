@@ -273,6 +273,7 @@ Outcome produce(const Request& request, const QDateTime& generated) {
                                       .arg(output.pending.target(), output.file.errorString()));
         output.close();
     };
+    report.title = request.title;
     // Each area page is a view of the site's one publication, beside it.
     std::vector<std::unique_ptr<FileOutput>> areaFiles;
     if (!choices.empty()) {
@@ -292,6 +293,7 @@ Outcome produce(const Request& request, const QDateTime& generated) {
                     continue;
                 names.insert(name);
                 Report area = current.tally.area(site, choice.breakdown, g);
+                area.title = request.title;
                 if (earlierSite)
                     area.earlier = std::make_shared<const Report>(
                         earlier->tally.area(earlierSite, choice.breakdown, g));

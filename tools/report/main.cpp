@@ -60,6 +60,10 @@ int main(int argc, char** argv) {
            "Name of the earlier survey (default \"encuesta\"), whose ledger --anterior uses.",
            "NAME");
     option("registro-anterior", "The earlier survey's publication ledger is FILE.", "FILE");
+    option("titulo",
+           "The survey's name and period as the report's pages show them, printed on every page "
+           "(\"Encuesta de clima laboral, noviembre de 2026\").",
+           "TEXT");
     option("csv", "Write every response as CSV to FILE (not anonymised).", "FILE");
     option("etiquetas", "Write option labels instead of codes in --csv and --xlsx.");
     option("libro", "Write the codebook as CSV to FILE.", "FILE");
@@ -110,6 +114,7 @@ int main(int argc, char** argv) {
         request.codebook = parser.value(QStringLiteral("libro"));
         request.xlsx = parser.value(QStringLiteral("xlsx"));
         request.staffList = parser.value(QStringLiteral("plantilla"));
+        request.title = parser.value(QStringLiteral("titulo")).trimmed();
         request.areasBy = parser.values(QStringLiteral("por"));
         request.areaScopes = parser.values(QStringLiteral("alcance"));
         request.folder = parser.value(QStringLiteral("carpeta"));

@@ -29,6 +29,7 @@ struct Request {
     QStringList areasBy;
     QStringList areaScopes;
     QString folder;
+    QString title; // the survey's name and period, on every page (--titulo)
     bool labels = false;
     Rules rules;
     int lockWaitSeconds = 30;
