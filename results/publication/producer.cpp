@@ -13,6 +13,7 @@
 #include "sondix/results/sources/source_reader.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -220,7 +221,16 @@ Outcome produce(const Request& request, const QDateTime& generated) {
     Outcome outcome;
     int shared = 0;
     std::vector<ReadResponse> batch;
+    QElapsedTimer sinceTold;
+    sinceTold.start();
+    const auto tell = [&](const QString& stage, bool now) {
+        if (request.progress && (now || sinceTold.elapsed() >= 250)) {
+            request.progress(stage);
+            sinceTold.restart();
+        }
+    };
     while (reader.next(batch)) {
+        tell(QStringLiteral("%1 rows read").arg(outcome.rowsRead), false);
         for (const ReadResponse& read : batch) {
             const survey::Response& response = read.response;
             const QByteArray digest = QByteArray::fromRawData(
@@ -251,6 +261,7 @@ Outcome produce(const Request& request, const QDateTime& generated) {
                            "survey's own sources")
                 .arg(shared));
 
+    tell(QStringLiteral("%1 rows read, writing").arg(outcome.rowsRead), true);
     // The audited figures for the anonymous outputs, or only the totals for the spreadsheet's
     // summary; the raw rows and the codebook need none.
     Report report;

@@ -17,6 +17,7 @@ import os
 import re
 import sqlite3
 import stat
+import subprocess
 import sys
 import tempfile
 import unicodedata
@@ -303,5 +304,27 @@ with tempfile.TemporaryDirectory() as tmp:
               firsts[:1] == [max(below)], f"«Dónde actuar» lists {lines}, beyond chance {below}")
 
     check(digest(ledger) == before, "the ledger changed after the report")
+
+    # A progress line on a terminal only: standard error on a pseudo-terminal gets the rows read,
+    # rewritten in place and cleared; in a pipe, nothing but the errors.
+    import pty
+    leader, follower = pty.openpty()
+    result = subprocess.run([REPORT, "--csv", os.path.join(tmp, "filas.csv"), db],
+                            stdout=subprocess.PIPE, stderr=follower, timeout=120)
+    os.close(follower)
+    said = b""
+    while True:
+        try:
+            chunk = os.read(leader, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        said += chunk
+    os.close(leader)
+    check(result.returncode == 0 and b"rows read" in said and said.endswith(b"\r\x1b[K"),
+          f"the progress line on a terminal: {said[-200:]!r}")
+    piped = run(REPORT, "--csv", os.path.join(tmp, "filas.csv"), db)
+    check(piped.stderr == "", f"progress into a pipe: {piped.stderr[-200:]!r}")
 
 finish("area pages")

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTextStream>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -142,9 +143,24 @@ int main(int argc, char** argv) {
         return commandLine.usageError(QString::fromUtf8(e.what()));
     }
 
+    // On a terminal, a line that says how far the work is, rewritten in place and cleared at
+    // the end; never into a file or a pipe.
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    if (terminal)
+        request.progress = [&err](const QString& stage) {
+            err << "\rsondix-report: " << stage << "\x1b[K";
+            err.flush();
+        };
+    const auto clearProgress = [&] {
+        if (terminal) {
+            err << "\r\x1b[K";
+            err.flush();
+        }
+    };
     try {
         const sondix::results::Outcome outcome =
             sondix::results::produce(request, QDateTime::currentDateTime());
+        clearProgress();
         for (const sondix::results::Damage& damage : outcome.damaged)
             err << "sondix-report: damaged value, left out: " << damage.id << " " << damage.key
                 << " = " << damage.value << "\n";
@@ -152,9 +168,11 @@ int main(int argc, char** argv) {
             << outcome.duplicates << " duplicates merged, " << outcome.damaged.size()
             << " damaged values)\n";
     } catch (const sondix::platform::Error& e) {
+        clearProgress();
         err << "sondix-report: " << e.message() << "\n";
         return 1;
     } catch (const std::invalid_argument& e) {
+        clearProgress();
         err << "sondix-report: " << e.what() << "\n";
         return 2;
     }
