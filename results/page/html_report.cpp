@@ -26,7 +26,8 @@ h1{font-size:1.6rem;margin:.2rem 0}
 h2{font-size:1.3rem;border-bottom:2px solid #ddd;padding-bottom:.2rem;margin-top:2rem}
 h3{font-size:1.1rem;margin:1.4rem 0 .4rem}
 .sub,.note{color:var(--muted);font-size:.9rem}
-table{border-collapse:collapse;margin:.4rem 0 1rem;font-size:.95rem}
+table{border-collapse:collapse;margin:.4rem 0 1rem;font-size:.95rem;display:block;max-width:100%;overflow-x:auto}
+.tables>*{min-width:0;max-width:100%}
 th,td{text-align:left;padding:.25rem .6rem;border-bottom:1px solid #e3e3e3;vertical-align:top}
 td.n,th.n{text-align:right;font-variant-numeric:tabular-nums}
 .tables{display:flex;flex-wrap:wrap;gap:0 2rem;align-items:flex-start}
@@ -47,7 +48,7 @@ svg.heat-names{position:sticky;left:0;z-index:1;background:#fff}
 svg.heat text.topic{font-size:12px}
 ul.comments{padding-left:1.2rem}
 ul.comments li{margin:.3rem 0;white-space:pre-line}
-li,td,p{overflow-wrap:anywhere}
+li,td,p{overflow-wrap:break-word}
 .empty{font-size:1.2rem;padding:2rem 0}
 .retenida{font-size:.85rem;color:var(--muted)}
 .desactualizada{color:#a33a00;font-weight:bold}
