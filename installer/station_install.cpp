@@ -70,7 +70,8 @@ void installStation(const QString& machineNumber, platform::Connection& cnn) {
                 {stationIdentity(machineNumber)});
 }
 
-void installKioskStation(const QString& machineNumber, const QString& concentratorLine) {
+void installKioskStation(const QString& machineNumber, const QString& concentratorLine,
+                         const QString& keyboardLayout) {
     const QString folder = platform::mapPath(kStationFolder);
     // A station that exists is refused as the installer refuses it, and left as it is.
     if (QFileInfo::exists(folder))
@@ -82,7 +83,8 @@ void installKioskStation(const QString& machineNumber, const QString& concentrat
         }
         writeFile(platform::mapPath(kStationConcentratorFile),
                   concentratorIniLine(concentratorLine).toUtf8() + QByteArrayLiteral("\n"));
-        writeFile(folder + QLatin1Char('/') + kStationSettingsName, kioskSettings().toUtf8());
+        writeFile(folder + QLatin1Char('/') + kStationSettingsName,
+                  kioskSettings(keyboardLayout).toUtf8());
     } catch (...) {
         // Everything this run made lives in the folder it made.
         QDir(folder).removeRecursively();
@@ -144,7 +146,7 @@ QStringList concentratorWarnings(const QString& concentratorLine) {
     return {};
 }
 
-QString kioskSettings() {
+QString kioskSettings(const QString& keyboardLayout) {
     return QStringLiteral("; sondix.ini de un puesto de quiosco, escrito por sondix-puesto.\n"
                           "[Estacion]\n"
                           "; Tras 120 segundos sin actividad, un aviso de 30 segundos y de nuevo "
@@ -152,7 +154,10 @@ QString kioskSettings() {
                           "Inactividad=120\n"
                           "Aviso=30\n"
                           "; La ventana ampliada a toda la pantalla.\n"
-                          "Escala=pantalla\n");
+                          "Escala=pantalla\n"
+                          "; La distribución del teclado de la sesión del quiosco.\n"
+                          "Teclado=") +
+           keyboardLayout + QLatin1Char('\n');
 }
 
 } // namespace sondix::installer

@@ -101,7 +101,7 @@ def main():
     box = wait_for(refusal, "the refusal as a window named Sondix holding its text")
     if box.getRoleName() not in ("alert", "dialog"):
         fail("the refusal is a '%s', not a message box" % box.getRoleName())
-    press(wait_for(lambda: named(box, "push button", "OK"), "the refusal's OK button"))
+    press(wait_for(lambda: named(box, "push button", "Aceptar"), "the refusal's Aceptar button"))
     wait_for(lambda: refusal() is None, "the refusal closed")
 
     radios = nodes(window, "radio button")

@@ -2,9 +2,9 @@
 // checked against Python in drivers_readback.py; here, small tables worked out by hand, the
 // correlation held still while fewer than the minimum arrive, and the themes.
 #include "respondents.h"
-#include "sondix/results/drivers.h"
-#include "sondix/results/tally.h"
-#include "sondix/results/themes.h"
+#include "sondix/results/figures/drivers.h"
+#include "sondix/results/figures/tally.h"
+#include "sondix/results/figures/themes.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "sondix/platform/error.h"
 #include "sondix/platform/paths.h"
 #include "sondix/station.h"
+#include "sondix/station_settings.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -30,11 +31,12 @@ constexpr int kUsageError = 2;
 const char* const kUser = "sondix";
 
 const char* const kUsage =
-    "usage: sondix-puesto [--kit FOLDER] NUMBER CONCENTRATOR\n"
+    "usage: sondix-puesto [--kit FOLDER] [--teclado LAYOUT] NUMBER CONCENTRATOR\n"
     "  Run as root. Sets up the station of the user sondix from the kit (default\n"
     "  /usr/lib/sondix/kit): identity M<NUMBER>-, CONCENTRATOR as line 1 of concentrador.ini\n"
     "  (a folder, \\\\server\\share\\... or postgresql://USER@HOST/DATABASE) and a sondix.ini\n"
-    "  for a kiosk. Then: systemctl enable --now sondix-kiosk@tty1.service\n";
+    "  for a kiosk, whose session types with the keyboard LAYOUT (latam, the default, or es).\n"
+    "  Then: systemctl enable --now sondix-kiosk@tty1.service\n";
 
 void say(const QString& text) {
     std::fprintf(stderr, "sondix-puesto: %s\n", text.toLocal8Bit().constData());
@@ -68,8 +70,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
     QString kit = defaultKit(argv[0]);
-    if (args.size() >= 2 && args.at(0) == QStringLiteral("--kit")) {
-        kit = args.at(1);
+    QString layout = sondix::kKeyboardLayouts.first();
+    while (args.size() >= 2 &&
+           (args.at(0) == QStringLiteral("--kit") || args.at(0) == QStringLiteral("--teclado"))) {
+        (args.at(0) == QStringLiteral("--kit") ? kit : layout) = args.at(1);
         args.remove(0, 2);
     }
     if (args.size() != 2 || args.at(0).startsWith(QStringLiteral("--"))) {
@@ -89,6 +93,11 @@ int main(int argc, char** argv) {
     }
     if (const QString refusal = installer::concentratorRefusal(concentrator); !refusal.isEmpty()) {
         say(QStringLiteral("concentrator refused: ") + refusal);
+        return kRefused;
+    }
+    if (!sondix::kKeyboardLayouts.contains(layout)) {
+        say(QStringLiteral("keyboard layout refused: \"%1\" is none of %2")
+                .arg(layout, sondix::kKeyboardLayouts.join(QStringLiteral(", "))));
         return kRefused;
     }
     const passwd* found = getpwnam(kUser);
@@ -118,7 +127,7 @@ int main(int argc, char** argv) {
     for (const QString& warning : installer::concentratorWarnings(concentrator))
         say(QStringLiteral("warning: ") + warning);
     try {
-        installer::installKioskStation(number, concentrator);
+        installer::installKioskStation(number, concentrator, layout);
     } catch (const sondix::platform::IOError& e) {
         if (e.code() == 183)
             say(QStringLiteral("a station exists already at %1; it is left as it is (remove it, "

@@ -1,7 +1,7 @@
 // sondix-report: the survey's results from one or more databases, as an HTML report people can
 // read and as exports for analysts.
 #include "sondix/platform/error.h"
-#include "sondix/results/producer.h"
+#include "sondix/results/publication/producer.h"
 #include "sondix/tools/command_line.h"
 
 #include <QCommandLineParser>
