@@ -23,7 +23,8 @@ struct Item {
     const survey::Question* question;
     Share share;
     std::optional<Change> change;
-    int order; // in the questionnaire, for ties
+    int order;                 // in the questionnaire, for ties
+    bool beyondChance = false; // of the change
 };
 
 std::vector<Item> shownQuestions(const Report& report) {
@@ -38,7 +39,8 @@ std::vector<Item> shownQuestions(const Report& report) {
             items.push_back(
                 {topic.questions[q].question, *share,
                  before ? changeOf(share, favourableShare(before->figures)) : std::nullopt,
-                 static_cast<int>(items.size())});
+                 static_cast<int>(items.size()),
+                 before && changeBeyondChance(topic.questions[q].figures, before->figures)});
         }
     }
     return items;
@@ -51,9 +53,11 @@ std::vector<Item> shownServices(const Report& report, int from) {
         if (!share)
             continue;
         const ServiceFigures* before = earlierService(report, s);
-        items.push_back({report.services[s].question, *share,
-                         before ? changeOf(share, adequateShare(before->figures)) : std::nullopt,
-                         from + static_cast<int>(items.size())});
+        items.push_back(
+            {report.services[s].question, *share,
+             before ? changeOf(share, adequateShare(before->figures)) : std::nullopt,
+             from + static_cast<int>(items.size()),
+             before && changeBeyondChance(report.services[s].figures, before->figures)});
     }
     return items;
 }
@@ -68,11 +72,12 @@ void itemList(PageText& page, const char16_t* id, const std::vector<Item>& items
             page.markup(u"<b>").text(shareText(item.share)).markup(u"</b>");
         if (item.change)
             page.markup(u" <span class=\"cambio ")
-                .text(item.change->points() > 1    ? QStringLiteral("sube")
+                .text(!item.beyondChance           ? QStringLiteral("igual")
+                      : item.change->points() > 1  ? QStringLiteral("sube")
                       : item.change->points() < -1 ? QStringLiteral("baja")
                                                    : QStringLiteral("igual"))
                 .markup(u"\">")
-                .text(changeText(item.change->points()))
+                .text(changeText(item.change->points(), item.beyondChance))
                 .markup(u"</span>");
         if (!withShare)
             page.markup(u" <span class=\"antes\">(")
@@ -112,6 +117,21 @@ QString everyGroup(const Breakdown& breakdown) {
 }
 
 void responseRate(PageText& page, const Report& report) {
+    // An area's rate: its own group's, as the site's participation gives it.
+    if (report.area) {
+        const Group& group = report.area->of;
+        if (!group.rateShown())
+            return;
+        page.markup(u"<p id=\"resumen-tasa\">Tasa de respuesta: <b>")
+            .text(percentText(*group.respondents, *group.headcount))
+            .markup(u"</b> de ")
+            .text(countText(*group.headcount))
+            .markup(u" personas en la plantilla");
+        if (group.beyondHeadcount())
+            staleHeadcountMark(page);
+        page.markup(u".</p>");
+        return;
+    }
     // The whole site's rate: the total is shown and the headcounts are nobody's answers. From a
     // breakdown whose every group that answered the list counts (every way the list counts adds
     // up to the same staff); else said to be unknown, with the first breakdown the list counts.
@@ -201,7 +221,8 @@ void engagement(PageText& page, const Report& report) {
     }
     page.markup(u"<p class=\"grande\"><b>").text(shareText(*share)).markup(u"</b>");
     if (const TopicFigures* before = earlierTopic(report, t))
-        changeMark(page, changeOf(share, favourableShare(before->figures)));
+        changeMark(page, changeOf(share, favourableShare(before->figures)),
+                   changeBeyondChance(topic.figures, before->figures));
     page.markup(u"</p></div>");
 }
 

@@ -146,6 +146,10 @@ refused "relative" sondix-puesto 7 encuestas
 refused "line break" sondix-puesto 7 $'/srv/a\n/srv/b'
 refused "password" sondix-puesto 7 'postgresql://estacion:secreto@db.planta/sondix'
 refused "usage" sondix-puesto 7
+refused "it is empty" sondix-puesto "" "$conc"
+# The station's own folder, as Windows writes it and as it is mapped, is no concentrator.
+refused "is the station's own folder" sondix-puesto 7 'C:\VEXA_Encuesta\'
+refused "inside the station's own folder" sondix-puesto 7 "$station/datos/"
 # A kit that lacks the program fails at its copy: what was made is removed again.
 mkdir "$e2e_work/kit"
 cp /usr/lib/sondix/kit/DBEncuesta.mdb "$e2e_work/kit/"

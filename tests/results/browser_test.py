@@ -287,6 +287,7 @@ with tempfile.TemporaryDirectory() as tmp:
              (-1, 1, "#f5f5f5"), (2, 4, "#c7eae5"), (5, 9, "#5ab4ac"), (10, 10**9, "#01665e")]
     check(states.count("site") == 5 * 7, f"{states.count('site')} site cells, not 5 maps x 7")
     rects = [e for e in dom.elements if e["tag"] == "rect" and "g.cell" in e["parents"]]
+    coloured = 0
     check(len(rects) == len(cells), f"{len(rects)} cell rectangles for {len(cells)} cells")
     for cell, rect in zip(cells, rects):
         state = cell["attrs"].get("data-state")
@@ -295,12 +296,16 @@ with tempfile.TemporaryDirectory() as tmp:
         if state == "site":
             check(fill == "#ffffff", f"a site cell is coloured {fill}")
         elif state == "shown":
-            found = re.search(r"%\s*([+−]?\d+)\s*$", text)
+            found = re.search(r"%\s*total ([+−]?\d+)\s*$", text)
             check(found is not None, f"a shown cell writes no difference: {text!r}")
             if found:
+                # Coloured by its band where the difference is beyond chance, else left white.
                 points = int(found.group(1).replace("−", "-"))
                 band = next(b[2] for b in bands if b[0] <= points <= b[1])
-                check(fill == band, f"a cell {points} points off the site is {fill}, not {band}")
+                check(fill in (band, "#ffffff"),
+                      f"a cell {points} points off the site is {fill}, not {band}")
+                coloured += fill != "#ffffff"
+    check(0 < coloured < len(cells), f"{coloured} of {len(cells)} cells coloured")
     cedro = [(c, r) for c, r in zip(cells, rects)
              if c.get("text", "").startswith("LÍNEA CEDRO") and c["attrs"].get("data-state") == "shown"]
     check(len(cedro) >= 5, f"LÍNEA CEDRO has {len(cedro)} shown cells")

@@ -43,6 +43,14 @@ public:
     // it does for the whole report: a population is shown when it holds the minimum.
     Report totals(const Rules& rules) const;
 
+    // The page of one group of the site's report (`site`, as report() gave it): the group's
+    // participation, topics, questions and services as the site's publication released them for
+    // it, and the crossed groups within it (the site's own cells). It publishes nothing new:
+    // every figure is a sum over a group that publication shows, so the audit of the site's page
+    // covers it. A group the site hides gives a report that shows nothing but why.
+    Report area(const std::shared_ptr<const Report>& site, qsizetype breakdown,
+                qsizetype group) const;
+
     // The atoms the audit sees (for tests).
     std::vector<Atom> atoms() const;
     // Populations: everyone, then those who answered each topic.
@@ -71,6 +79,10 @@ private:
         std::vector<long long> sums;
     };
     class Figures;
+    TopicFigures topicFigures(Figures& figures, qsizetype topic,
+                              const std::optional<GroupKey>& group, const Rules& rules) const;
+    QList<ServiceFigures> serviceFigures(Figures& figures, const std::optional<GroupKey>& group,
+                                         const Rules& rules) const;
     Report compute(const Rules& rules, const StaffList& staff, const std::vector<Release>& history,
                    bool breakdowns) const;
 
