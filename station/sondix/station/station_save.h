@@ -29,6 +29,9 @@ public:
     struct Outcome {
         Forwarding forwarding = Forwarding::NoConcentratorFile;
         QStringList concentratorFileLines; // as read, when the file exists
+        // The station database failed its integrity check before the row was stored (the
+        // findings are in sondix.log): the station must be looked after.
+        bool stationDamaged = false;
     };
 
     // Opens the concentrator that line 1 of concentrador.ini names; throws platform::Error when
