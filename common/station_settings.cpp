@@ -16,6 +16,7 @@ const QString kSection = QStringLiteral("Estacion");
 const QString kIdle = QStringLiteral("Inactividad");
 const QString kNotice = QStringLiteral("Aviso");
 const QString kScale = QStringLiteral("Escala");
+const QString kKeyboard = QStringLiteral("Teclado");
 
 // At most this many of a file's lines are named; a file of garbage is not copied into the log.
 constexpr int kMaxNotes = 10;
@@ -102,6 +103,14 @@ private:
                 result_.settings.scaleToScreen = true;
             else if (value != QLatin1String("1"))
                 bad(number, kScale, value, QStringLiteral("1 o pantalla"), QStringLiteral("1"));
+        } else if (key.compare(kKeyboard, Qt::CaseInsensitive) == 0) {
+            if (!first(number, kKeyboard))
+                return;
+            if (kKeyboardLayouts.contains(value.toLower()))
+                result_.settings.keyboardLayout = value.toLower();
+            else
+                bad(number, kKeyboard, value, kKeyboardLayouts.join(QStringLiteral(" o ")),
+                    QStringLiteral("la distribución del sistema"));
         } else {
             note(QStringLiteral("sondix.ini, línea %1: clave desconocida %2, se ignora")
                      .arg(number)

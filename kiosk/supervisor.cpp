@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <set>
 #include <spawn.h>
 #include <unistd.h>
 #include <vector>
@@ -108,40 +109,56 @@ std::chrono::milliseconds pauseBeforeStart(int quickEnds, const SupervisorSettin
 
 int runSupervisor(const SupervisorSettings& settings) {
     // Every station process started below this one, the relaunched copies whose parent ended
-    // included, becomes our child when orphaned: its end is reaped here with its status.
+    // included, becomes our child when orphaned: its end is reaped here with its status. So do
+    // other orphans, such as the D-Bus session launcher a station may start: only the ends of
+    // station processes are a station's end.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     sigset_t handled;
     sigemptyset(&handled);
     for (const int signal : {SIGCHLD, SIGTERM, SIGINT, SIGHUP})
         sigaddset(&handled, signal);
     sigprocmask(SIG_BLOCK, &handled, nullptr);
+    // The session is its compositor's: when cage ends, killed or not, so does the supervisor,
+    // instead of starting stations that have no display.
+    const pid_t compositor = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const auto compositorGone = [compositor] { return getppid() != compositor; };
 
     QString cause = QStringLiteral("inicio de la sesión");
+    std::set<pid_t> stations; // every station process seen or started, until its end is reaped
     std::optional<Clock::time_point> lastStart;
-    std::optional<Clock::time_point> startAt = Clock::now();
+    // When the next station starts; max: none is due.
+    Clock::time_point startAt = Clock::now();
+    constexpr Clock::time_point kNone = Clock::time_point::max();
     int quickEnds = 0;
     const timespec wait{0, static_cast<long>(std::chrono::nanoseconds(settings.poll).count())};
 
-    for (;;) {
+    while (!compositorGone()) {
+        const std::vector<pid_t> living = stationProcesses(settings.program, getuid());
+        stations.insert(living.begin(), living.end());
+        // Reaped after the look: a station that has ended by then is no longer found and is
+        // reaped now, so its start's cause is its own end and not the guess below.
         int status = 0;
         bool ended = false;
         for (pid_t pid; (pid = waitpid(-1, &status, WNOHANG)) > 0;) {
-            cause = endOf(pid, status);
-            ended = true;
+            if (stations.erase(pid) > 0) {
+                cause = endOf(pid, status);
+                ended = true;
+            }
         }
 
-        if (!stationProcesses(settings.program, getuid()).empty()) {
+        if (!living.empty()) {
             // Unless its end is reaped here, a station is simply gone.
             if (!ended)
                 cause = QStringLiteral("no quedó ningún proceso de la estación");
-            startAt.reset();
-        } else if (!startAt) {
+            startAt = kNone;
+        } else if (startAt == kNone) {
             // None lives: the last station ended, or whatever was there is gone.
             const bool quick = lastStart && Clock::now() - *lastStart < settings.shortLife;
             quickEnds = quick ? quickEnds + 1 : 0;
             startAt = Clock::now() + pauseBeforeStart(quickEnds, settings);
         }
-        if (startAt && Clock::now() >= *startAt) {
+        if (startAt != kNone && Clock::now() >= startAt) {
             const std::chrono::milliseconds pause = pauseBeforeStart(quickEnds + 1, settings);
             QString what = QStringLiteral("La sesión del quiosco inicia la estación");
             if (quickEnds > 0)
@@ -150,8 +167,10 @@ int runSupervisor(const SupervisorSettings& settings) {
             const std::optional<QString> failure = start(settings, pid);
             log(what, failure ? cause + QStringLiteral("; ") + *failure
                               : cause + QStringLiteral("; proceso %1").arg(pid));
+            if (!failure)
+                stations.insert(pid);
             lastStart = Clock::now();
-            startAt.reset();
+            startAt = kNone;
             if (failure) {
                 // A start that failed waits like a station that died at start.
                 quickEnds += 1;
@@ -162,10 +181,20 @@ int runSupervisor(const SupervisorSettings& settings) {
         siginfo_t info{};
         const int signal = sigtimedwait(&handled, &info, &wait);
         if (signal == SIGTERM || signal == SIGINT || signal == SIGHUP) {
-            endStations(settings);
-            return 0;
+            if (!compositorGone()) {
+                log(QStringLiteral("La sesión del quiosco termina"),
+                    QStringLiteral("señal %1 (SIG%2)")
+                        .arg(signal)
+                        .arg(QString::fromLatin1(sigabbrev_np(signal))));
+                endStations(settings);
+                return 0;
+            }
         }
     }
+    log(QStringLiteral("La sesión del quiosco termina"),
+        QStringLiteral("terminó su compositor (proceso %1)").arg(compositor));
+    endStations(settings);
+    return 0;
 }
 
 } // namespace sondix::kiosk

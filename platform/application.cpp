@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -28,14 +30,39 @@ QWidget* boxOwner() {
     return QApplication::activeWindow();
 }
 
+// Qt's own Spanish for the boxes' buttons ("Aceptar"), read when the first box is shown, so
+// that no program's start pays for it. Without Qt's translations installed the button says "OK".
+void loadQtSpanish() {
+    static bool loaded = false;
+    if (loaded)
+        return;
+    loaded = true;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QStringLiteral("qtbase_es"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
 void showBox(const QString& kind, QMessageBox::Icon icon, const QString& text) {
     const QString title = applicationTitle();
     if (recorder()) {
         recorder()(kind, title, text);
         return;
     }
+    loadQtSpanish();
     QMessageBox box(icon, title, text, QMessageBox::Ok, boxOwner());
     box.setWindowModality(Qt::ApplicationModal);
+    // The box places and stacks itself instead of asking a window manager. The kiosk's
+    // compositor (cage's Xwayland) answers no request of a second window: the box kept the
+    // 100 x 30 it was created with, drawn empty, and stayed below the full-screen window in X's
+    // stacking, so that every click went to the window it blocks. Unmanaged, the box is made at
+    // its size, on top, over its owner's middle; the activation gives it the keyboard, which no
+    // window manager hands to such a window.
+    box.setWindowFlag(Qt::X11BypassWindowManagerHint);
+    box.show();
+    box.activateWindow();
     box.exec();
 }
 

@@ -7,6 +7,7 @@
 //   Inactividad=120   ; seconds without input on a questionnaire page before the notice; 0 off
 //   Aviso=30          ; seconds the notice counts down before the station starts afresh
 //   Escala=pantalla   ; 1: the 800 x 600 window as designed; pantalla: scaled to the screen
+//   Teclado=latam     ; the kiosk session's keyboard layout (XKB): latam or es; unset, cage's own
 //
 // Section and key names ignore case, as Windows reads them; ";" and "#" start a comment line.
 // A value that cannot be used leaves its key at the default, and the reader says so; a bad file
@@ -20,10 +21,14 @@ struct StationSettings {
     int idleSeconds = 0;        // Inactividad: 0 is off
     int noticeSeconds = 30;     // Aviso
     bool scaleToScreen = false; // Escala=pantalla
+    QString keyboardLayout;     // Teclado: an XKB layout of kKeyboardLayouts; empty is unset
 
     static constexpr int kMaxIdleSeconds = 24 * 60 * 60;
     static constexpr int kMaxNoticeSeconds = 60 * 60;
 };
+
+// The keyboard layouts a station may be set to: Latin American and Spanish.
+inline const QStringList kKeyboardLayouts = {QStringLiteral("latam"), QStringLiteral("es")};
 
 struct StationSettingsRead {
     StationSettings settings;

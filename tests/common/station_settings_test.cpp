@@ -132,6 +132,29 @@ TEST(StationSettings, EachFileGivesItsSettingsAndNamesWhatItIgnored) {
     }
 }
 
+// Teclado: the kiosk session's layout, one of two; anything else leaves the system's and says so.
+TEST(StationSettings, TecladoIsLatamOrEsAndAnythingElseIsNamed) {
+    const QList<std::tuple<QByteArray, QString, QString>> cases = {
+        {"Teclado=latam", "latam", {}},
+        {"teclado = ES", "es", {}},
+        {"Teclado=us", "", "Teclado=\"us\" no sirve (se esperan latam o es)"},
+        {"Teclado=", "", "Teclado=\"\" no sirve"},
+        {"Teclado=latam(deadtilde)", "", "Teclado=\"latam(deadtilde)\" no sirve"},
+        {"Teclado=es\nTeclado=latam", "es", "línea 3: Teclado repetida"},
+    };
+    for (const auto& [lines, layout, said] : cases) {
+        SCOPED_TRACE(lines.toStdString());
+        const test::TempDataHome home;
+        test::writeFile(settingsFile(home), "[Estacion]\n" + lines + "\n");
+        const StationSettingsRead read = readStationSettings();
+        EXPECT_EQ(read.settings.keyboardLayout, layout);
+        EXPECT_EQ(read.ignored.size(), said.isEmpty() ? 0 : 1);
+        if (!said.isEmpty() && !read.ignored.isEmpty()) {
+            EXPECT_TRUE(read.ignored[0].contains(said)) << read.ignored[0].toStdString();
+        }
+    }
+}
+
 TEST(StationSettings, FilesThatAreNoSettingsGiveTheDesign) {
     QByteArray binary;
     for (int i = 0; i < 4096; ++i)
@@ -219,13 +242,14 @@ TEST(StationSettings, TheKitsSampleIsTheDesignAndEachOfItsKeysReads) {
     EXPECT_TRUE(read.ignored.isEmpty()) << read.ignored.join(u'\n').toStdString();
 
     QByteArray uncommented = bytes;
-    for (const char* key : {"Inactividad=", "Aviso=", "Escala="})
+    for (const char* key : {"Inactividad=", "Aviso=", "Escala=", "Teclado="})
         uncommented.replace(QByteArray("\n;") + key, QByteArray("\n") + key);
     test::writeFile(settingsFile(home), uncommented);
     read = readStationSettings();
     EXPECT_EQ(read.settings.idleSeconds, 120);
     EXPECT_EQ(read.settings.noticeSeconds, 30);
     EXPECT_TRUE(read.settings.scaleToScreen);
+    EXPECT_EQ(read.settings.keyboardLayout, QStringLiteral("latam"));
     EXPECT_TRUE(read.ignored.isEmpty()) << read.ignored.join(u'\n').toStdString();
 }
 

@@ -55,6 +55,7 @@ within() {
     done
 }
 one_station() { [ "$(count)" -eq 1 ]; }
+no_station() { [ "$(count)" -eq 0 ]; }
 starts_are() { [ "$(starts)" -eq "$1" ]; }
 
 # A station that lives already, started by hand: the supervisor starts none beside it.
@@ -130,4 +131,19 @@ wait "$supervisor" || status=$?
 supervisor=
 [ "$status" -eq 0 ] || fail "the supervisor ended with $status on SIGTERM"
 [ "$(count)" -eq 0 ] || fail "a station outlived its supervisor"
+grep -q "La sesión del quiosco termina.*SIGTERM" "$log" || fail "the log does not say the session ended"
+
+# The compositor killed: the supervisor, its child, ends with it and ends its station, instead
+# of starting stations that have no display.
+sh -c '"$1" 2>/dev/null & echo $! >"$2"; wait' sh "$kiosk" "$work/under_compositor" &
+compositor=$!
+within 5000 one_station || fail "no station under the stand-in compositor"
+supervisor=$(cat "$work/under_compositor")
+kill -9 "$compositor"
+ended() { ! kill -0 "$supervisor" 2>/dev/null; }
+within 10000 ended || fail "the supervisor runs on after its compositor was killed"
+supervisor=
+within 8000 no_station || fail "$(count) stations after the compositor was killed"
+grep -q "La sesión del quiosco termina.*terminó su compositor" "$log" ||
+    fail "the log does not say the compositor ended"
 echo "PASSED"

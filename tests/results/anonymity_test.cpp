@@ -5,8 +5,8 @@
 // audit, over hundreds of random organisations and waves of newcomers, nobody.
 #include "attacker.h"
 #include "respondents.h"
-#include "sondix/results/tally.h"
-#include "sondix/results/words.h"
+#include "sondix/results/figures/tally.h"
+#include "sondix/results/figures/words.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 // when they were first counted) and holds every figure ever published, and solves them exactly:
 // rational elimination over the atoms they can tell apart, then every set of fewer than the
 // minimum whose figure the published ones determine.
-#include "sondix/results/audit.h"
+#include "sondix/results/audit/audit.h"
 
 #include <optional>
 #include <vector>

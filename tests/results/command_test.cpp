@@ -3,7 +3,7 @@
 #include "respondents.h"
 #include "sondix/connection_strings.h"
 #include "sondix/platform/database.h"
-#include "sondix/results/format.h"
+#include "sondix/results/figures/format.h"
 #include "sondix/schema.h"
 #include "sondix/survey/response.h"
 #include "temp_env.h"

@@ -1,7 +1,7 @@
 // The figures of a small set of respondents made through the real encoding. The expected shares,
 // means and bases are worked out by hand in the comments, not by the code under test.
 #include "respondents.h"
-#include "sondix/results/tally.h"
+#include "sondix/results/figures/tally.h"
 
 #include <gtest/gtest.h>
 #include <iostream>

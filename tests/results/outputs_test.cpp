@@ -1,6 +1,6 @@
 // The outputs' own failures: a workbook that cannot start gives back everything it took.
 #include "sondix/platform/error.h"
-#include "sondix/results/exports.h"
+#include "sondix/results/exports/exports.h"
 #include "temp_env.h"
 
 #include <QDir>

@@ -1,7 +1,12 @@
 // The application's title, its boxes and the guarded running of handlers.
 #include "sondix/platform/application.h"
 
+#include <QApplication>
 #include <QList>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -53,6 +58,32 @@ TEST_F(HandlerTest, BoxesCarryTheirKindAndTheApplicationTitle) {
     showFatalErrorBox("dos");
     EXPECT_EQ(boxes, QList<QStringList>({{"message", applicationTitle(), "uno"},
                                          {"fatal", applicationTitle(), "dos"}}));
+}
+
+// A real box, as a respondent meets it: found once it is up, read, and closed with its button by
+// the keyboard.
+TEST(MessageBox, ShowsItsTextWithQtsSpanishButtonAndPlacesItselfOnTop) {
+    const QString text =
+        QStringLiteral("Faltan respuestas, por favor contesta todas las opciones, gracias!");
+    QStringList seen;
+    QTimer poll;
+    int tries = 1000;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) {
+            if (--tries == 0)
+                poll.stop(); // the box never came: the test fails below, showMessage hangs
+            return;
+        }
+        poll.stop();
+        seen = {box->text(), box->windowTitle(), box->button(QMessageBox::Ok)->text(),
+                box->windowFlags().testFlag(Qt::X11BypassWindowManagerHint) ? "bypass" : "",
+                box->width() > 200 ? "sized" : QString::number(box->width())};
+        QTest::keyClick(box->button(QMessageBox::Ok), Qt::Key_Space);
+    });
+    poll.start(10);
+    showMessage(text);
+    EXPECT_EQ(seen, QStringList({text, applicationTitle(), "Aceptar", "bypass", "sized"}));
 }
 
 } // namespace
