@@ -12,7 +12,9 @@
 #include "sondix/survey/response.h"
 
 #include <exception>
+#include <future>
 #include <optional>
+#include <utility>
 
 namespace sondix::station {
 
@@ -116,7 +118,9 @@ StationSave::Outcome StationSave::save(const Model& model, const Progress& progr
     // the station's start costs nothing: the log says what is wrong, the caller shows it, and the
     // row is stored and forwarded as far as the file still allows.
     Outcome outcome;
-    if (const std::optional<QString> damage = damageOf(station_)) {
+    const std::optional<QString> damage =
+        damageAhead_.valid() ? std::exchange(damageAhead_, {}).get() : damageOf(station_);
+    if (damage) {
         appendToStationLog(stationLogLine(QDateTime::currentDateTime(),
                                           QStringLiteral("La base de datos de la estación está "
                                                          "dañada; hay que reemplazarla"),
@@ -202,6 +206,25 @@ StationSave::Outcome StationSave::save(const Model& model, const Progress& progr
     }
     responses_.close();
     return outcome;
+}
+
+void StationSave::checkAhead() {
+    if (damageAhead_.valid())
+        return;
+    damageAhead_ = std::async(std::launch::async, [connectionString = station_.connectionString()] {
+                       platform::Connection station(connectionString);
+                       try {
+                           station.open();
+                       } catch (const std::exception& e) {
+                           return std::optional<QString>(QString::fromUtf8(e.what()));
+                       }
+                       return damageOf(station);
+                   }).share();
+}
+
+void StationSave::waitCheckAhead() {
+    if (damageAhead_.valid())
+        damageAhead_.wait();
 }
 
 StationSave::Backlog StationSave::unforwardedRows(Concentrator& concentrator) {
