@@ -1,17 +1,22 @@
 // The questionnaire pages, built from the questionnaire: every title, label, face, row panel,
 // group box, radio button and comment box stands where the questionnaire's layout says.
 #include "sondix/station/frm_encuesta.h"
+#include "sondix/station/question_reader.h"
 #include "sondix/station/station_accessible.h"
 #include "sondix/station/station_fonts.h"
 #include "sondix/station/station_stage.h"
 
 #include "sondix/art/art.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QFrame>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
 
@@ -28,6 +33,8 @@ using survey::ScaleLayout;
 namespace {
 
 constexpr int kButtonSize = 17;
+constexpr int kSpeakerSize = 18; // Voz=si: the button that reads a question aloud
+constexpr int kSpeakerRoom = kSpeakerSize + 4;
 constexpr int kFaceSize = 48;
 constexpr int kParagraphWidth = 665;
 constexpr int kBulletIndent = 24; // the tab after the bullet: the text hangs at this indent
@@ -83,6 +90,24 @@ QLabel* face(QWidget* parent, const QPixmap& picture, const QPoint& at, const QS
     label->setAccessibleName(QStringLiteral("Cara de la columna «%1»").arg(column));
     label->setGeometry(at.x(), at.y(), kFaceSize, kFaceSize);
     return label;
+}
+
+// A loudspeaker with two waves, drawn for the screen's pixels.
+QIcon speakerIcon() {
+    const qreal ratio = qApp->devicePixelRatio();
+    QPixmap picture(QSize(kSpeakerSize - 4, kSpeakerSize - 4) * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawPolygon(QPolygonF({{1, 5}, {4, 5}, {8, 1.5}, {8, 12.5}, {4, 9}, {1, 9}}));
+    painter.setPen(QPen(Qt::black, 1.2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(QRectF(6, 4, 5, 6), -60 * 16, 120 * 16);
+    painter.drawArc(QRectF(6, 1.5, 7.5, 11), -60 * 16, 120 * 16);
+    return QIcon(picture);
 }
 
 void addTitle(QWidget* parent, const Page& page) {
@@ -176,7 +201,10 @@ void TFrmEncuesta::fillClassificationPage(QFrame* panelP2, const Page& page) {
     const QFont title = stationFont(pointsToPixels(16), true);
     const QFont caption = stationFont(kTextPixels);
     for (const Question& question : page.questions) {
-        textAt(panelP2, question.text, question.titlePosition, title, true);
+        const QLabel* heading = textAt(panelP2, question.text, question.titlePosition, title, true);
+        addSpeaker(
+            panelP2, question,
+            {heading->geometry().right() + 6, heading->geometry().center().y() - kSpeakerSize / 2});
         QFrame* box = group(panelP2, StationGroup::Kind::Question, question.boxName, question.box);
         box->setFont(caption);
         addRadioQuestion(box, question, [box](const Option& option, const QRadioButton& button) {
@@ -211,13 +239,16 @@ void TFrmEncuesta::fillScalePage(QFrame* panelScale, const Page& page) {
     const ScaleLayout& layout = page.layout;
     const QFont text = stationFont(kTextPixels);
     int top = layout.firstRowTop;
+    // With Voz, the text gives its first pixels to the button that reads the question.
+    const int textLeft = layout.textLeft + (reader_ ? kSpeakerRoom : 0);
+    const int textWidth = layout.textWidth - (reader_ ? kSpeakerRoom : 0);
     for (const Question& question : page.questions) {
         QFrame* row = group(panelScale, StationGroup::Kind::Question, question.boxName, {});
-        QLabel* label =
-            wrappedText(row, question.text, {layout.textLeft, 0}, layout.textWidth, text);
+        QLabel* label = wrappedText(row, question.text, {textLeft, 0}, textWidth, text);
         const int height = std::max(layout.minRowHeight, label->height() + layout.rowPadding);
         row->setGeometry(layout.rowLeft, top, layout.rowWidth, height);
-        label->move(layout.textLeft, (height - label->height()) / 2);
+        label->move(textLeft, (height - label->height()) / 2);
+        addSpeaker(row, question, {layout.textLeft, (height - kSpeakerSize) / 2});
         addRadioQuestion(row, question, [height](const Option& option, const QRadioButton&) {
             return QRect(option.position.x(), (height - kButtonSize) / 2, kButtonSize, kButtonSize);
         });
@@ -258,9 +289,11 @@ void TFrmEncuesta::fillServicePage(QFrame* panelService, const Page& page) {
         const Question& question = page.questions[i];
         QFrame* row = group(panelService, StationGroup::Kind::Question, question.boxName,
                             {layout.rowLeft, layout.rowTops[i], layout.rowWidth, layout.rowHeight});
-        QLabel* caption = textAt(row, question.text, {layout.textLeft, 0}, text);
-        caption->move(layout.textLeft, (layout.rowHeight - caption->height()) / 2);
+        const int textLeft = layout.textLeft + (reader_ ? kSpeakerRoom : 0);
+        QLabel* caption = textAt(row, question.text, {textLeft, 0}, text);
+        caption->move(textLeft, (layout.rowHeight - caption->height()) / 2);
         const int height = layout.rowHeight;
+        addSpeaker(row, question, {layout.textLeft, (height - kSpeakerSize) / 2});
         addRadioQuestion(row, question, [height](const Option& option, const QRadioButton&) {
             return QRect(option.position.x(), (height - kButtonSize) / 2, kButtonSize, kButtonSize);
         });
@@ -293,6 +326,20 @@ void TFrmEncuesta::fillCommentsPage(QFrame* panelComments, const Page& page) {
     Memo2->setObjectName(QStringLiteral("Memo2"));
     Memo2->setGeometry(21, 480, 185, 41);
     Memo2->hide();
+}
+
+void TFrmEncuesta::addSpeaker(QWidget* parent, const Question& question, const QPoint& at) {
+    if (!reader_)
+        return;
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QStringLiteral("Voz") + question.key);
+    button->setIcon(speakerIcon());
+    button->setGeometry(QRect(at, QSize(kSpeakerSize, kSpeakerSize)));
+    // The keyboard reads the focused question with F1; Tab stays from question to question.
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAccessibleName(QStringLiteral("Escuchar: ") + spokenQuestion(question));
+    const Question* asked = &question;
+    connect(button, &QPushButton::clicked, this, [this, asked] { reader_->read(*asked); });
 }
 
 void TFrmEncuesta::addRadioQuestion(QFrame* box, const Question& question,
