@@ -84,6 +84,7 @@ TFrmEncuesta::TFrmEncuesta(const StationSettings& settings, platform::Connection
     registerStationAccessibles();
     createFixedControls();
     focusRing_ = new FocusRing(this);
+    touch_ = settings.touch;
     if (settings.voice) {
         // The speech engine starts only on a station that reads aloud.
         reader_ = new QuestionReader(this);

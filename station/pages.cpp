@@ -2,6 +2,7 @@
 // group box, radio button and comment box stands where the questionnaire's layout says.
 #include "sondix/station/frm_encuesta.h"
 #include "sondix/station/question_reader.h"
+#include "sondix/station/screen_keyboard.h"
 #include "sondix/station/station_accessible.h"
 #include "sondix/station/station_fonts.h"
 #include "sondix/station/station_stage.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
+#include <cstdlib>
 
 namespace sondix::station {
 
@@ -27,6 +29,7 @@ using survey::Page;
 using survey::PageKind;
 using survey::Paragraph;
 using survey::Question;
+using survey::QuestionKind;
 using survey::Scale;
 using survey::ScaleLayout;
 
@@ -108,6 +111,43 @@ QIcon speakerIcon() {
     painter.drawArc(QRectF(6, 4, 5, 6), -60 * 16, 120 * 16);
     painter.drawArc(QRectF(6, 1.5, 7.5, 11), -60 * 16, 120 * 16);
     return QIcon(picture);
+}
+
+// Tactil=si: an option's cell in its box or row. On a scale or service row, its column across
+// the row: from halfway to the column on its left to halfway to the one on its right, the outer
+// ones as wide as their neighbours. On the classification page, its line: from its circle to the
+// next column of options or the box's edge, as high as the lines lie apart.
+QRect touchCell(const QWidget* box, const Question& question, const Option& option,
+                const QRect& button) {
+    QList<int> columns;
+    for (const Option& other : question.options) {
+        if (other.visible && !columns.contains(other.position.x()))
+            columns.append(other.position.x());
+    }
+    std::sort(columns.begin(), columns.end());
+    const auto c = columns.indexOf(option.position.x());
+    const QRect inside = box->rect().adjusted(2, 2, -2, -2);
+    if (question.kind == QuestionKind::Choice) {
+        int apart = 0;
+        for (const Option& other : question.options) {
+            const int dy = std::abs(other.position.y() - option.position.y());
+            if (other.visible && other.position.x() == option.position.x() && dy > 0)
+                apart = apart == 0 ? dy : std::min(apart, dy);
+        }
+        apart = std::max(apart, button.height());
+        const int right = c + 1 < columns.size() ? columns[c + 1] - 6 : inside.right();
+        // Never less than the design's own button, which may reach into the box's edge.
+        return QRect(button.left(), button.center().y() - apart / 2, right - button.left(), apart)
+            .intersected(inside)
+            .united(button);
+    }
+    const int half = button.width() / 2;
+    const int width = columns.size() > 1 ? columns[1] - columns[0] : 2 * button.width();
+    const int left =
+        c > 0 ? (columns[c - 1] + columns[c]) / 2 + half : columns[c] + half - width / 2;
+    const int right = c + 1 < columns.size() ? (columns[c] + columns[c + 1]) / 2 + half
+                                             : columns[c] + half + width / 2;
+    return QRect(left, inside.top(), right - left, inside.height()).intersected(inside);
 }
 
 void addTitle(QWidget* parent, const Page& page) {
@@ -303,6 +343,7 @@ void TFrmEncuesta::fillServicePage(QFrame* panelService, const Page& page) {
 void TFrmEncuesta::fillCommentsPage(QFrame* panelComments, const Page& page) {
     addTitle(panelComments, page);
     const QFont prompt = stationFont(kTextPixels);
+    ScreenKeyboard* keyboard = touch_ ? new ScreenKeyboard(panelComments) : nullptr;
     for (const Question& question : page.questions) {
         textAt(panelComments, question.text, question.titlePosition, prompt);
         auto* memo = new QPlainTextEdit(panelComments);
@@ -316,6 +357,8 @@ void TFrmEncuesta::fillCommentsPage(QFrame* panelComments, const Page& page) {
         // Tab moves on to the next control, as everywhere else on the window.
         memo->setTabChangesFocus(true);
         memo->setAccessibleName(question.text);
+        if (keyboard)
+            keyboard->attach(memo);
         if (question.boxName == QLatin1String("Memo1"))
             Memo1 = memo;
         else if (question.boxName == QLatin1String("Memo3"))
@@ -356,6 +399,8 @@ void TFrmEncuesta::addRadioQuestion(QFrame* box, const Question& question,
         button->setObjectName(option.buttonName);
         button->setProperty("onClick", handler);
         button->setGeometry(geometry(option, *button));
+        if (touch_)
+            button->setCell(touchCell(box, question, option, button->geometry()));
         // A screen reader reads the question with the option, never the option alone.
         button->setAccessibleName(spokenOption(question, option));
         // Tab stops once per question, on its first option (on its chosen one once there is

@@ -185,6 +185,7 @@ private:
     IdleReset* idle_ = nullptr;
     FocusRing* focusRing_ = nullptr;
     QuestionReader* reader_ = nullptr; // Voz=si
+    bool touch_ = false;               // Tactil=si
 
     // The five faces of the scale headers by number, decoded once for all pages.
     std::array<QPixmap, 6> faces_;
