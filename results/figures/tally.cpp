@@ -443,7 +443,7 @@ Report Tally::compute(const Rules& rules, const StaffList& staff,
             atom.groups.clear();
     }
     const AuditResult decision = audit(atomList, history, populations(), rules.minGroup,
-                                       static_cast<int>(dimensions_.size()), rules.auditBudget);
+                                       static_cast<int>(dimensions_.size()));
     bool newcomers = false;
     for (const Atom& atom : atomList)
         newcomers = newcomers || atom.wave == 0;
