@@ -190,10 +190,15 @@ with tempfile.TemporaryDirectory() as tmp:
     again = os.path.join(tmp, "cifras2.json")
     run(REPORT, "--cifras", again, *common, "--anterior", earlier, "--anterior", late, current)
     second = json.load(open(again, encoding="utf-8"))
+    kept = 0
     for g1, g2 in zip(data["grupos"], second["grupos"]):
         for key, figure in g1["cifras"].items():
-            check(figure.get("anterior") == g2["cifras"].get(key, {}).get("anterior"),
+            after = dict(g2["cifras"].get(key, {}).get("anterior") or {})
+            # Each earlier figure kept as last published says so, as the survey's own do.
+            kept += after.pop("retenida", False) is True
+            check(figure.get("anterior") == (after or None),
                   f"{g1['filtro']} {key}: the earlier figure moved with 3 late rows")
+    check(kept > 50, f"only {kept} earlier figures say they are kept as last published")
     check(open(earlier_ledger, "rb").read() == ledger_before, "the earlier ledger changed")
 
     # Refused, nothing written: a response in both surveys; one ledger for both.
