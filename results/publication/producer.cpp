@@ -139,7 +139,7 @@ Outcome produce(const Request& request, const QDateTime& generated) {
     }
     if (!request.xlsx.isEmpty()) {
         xlsxFile = std::make_unique<PendingFile>(request.xlsx);
-        xlsx = std::make_unique<XlsxWriter>(xlsxFile->path(), request.labels);
+        xlsx = std::make_unique<XlsxWriter>(xlsxFile->path(), request.labels, html || figures);
     }
 
     // The sources are read on a thread of their own from here on, the survey's and then the
@@ -209,8 +209,8 @@ Outcome produce(const Request& request, const QDateTime& generated) {
                            "survey's own sources")
                 .arg(shared));
 
-    // The audited figures for the anonymous outputs, or only the totals for the spreadsheet's
-    // summary; the raw rows and the codebook need none.
+    // The audited figures for the anonymous outputs and the workbook's summary; the raw rows and
+    // the codebook need none.
     Report report;
     std::optional<Report> earlierReport;
     if (current.ledger) {
@@ -219,10 +219,8 @@ Outcome produce(const Request& request, const QDateTime& generated) {
             earlierReport = earlier->report(request.rules, {});
             report.earlier = std::make_shared<const Report>(*earlierReport);
         }
-    } else if (xlsx) {
-        report = current.tally.totals(request.rules);
     }
-    outcome.responses = current.ledger || xlsx ? report.responses : current.tally.responses();
+    outcome.responses = current.ledger ? report.responses : current.tally.responses();
     outcome.damaged = current.tally.damaged();
     // The page and the figures file from the one report.
     const auto write = [](FileOutput& output, const QByteArray& bytes) {
@@ -244,7 +242,7 @@ Outcome produce(const Request& request, const QDateTime& generated) {
         csvFile->close();
     }
     if (xlsx)
-        xlsx->finish(report);
+        xlsx->finish(current.ledger ? &report : nullptr);
 
     current.record(report);
     if (earlier)

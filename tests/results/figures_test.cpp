@@ -350,55 +350,6 @@ TEST(Figures, StaffListGivesTheDepartmentsTheirHeadcount) {
     EXPECT_FALSE(breakdown(report, "Planta").groups[0].headcount);
 }
 
-// What a figure reads as in the summary of everyone: hidden, or its counts.
-std::string shown(const std::optional<Distribution>& d) {
-    if (!d)
-        return "hidden";
-    std::string text = std::to_string(d->respondents);
-    for (int count : d->counts)
-        text += " " + std::to_string(count);
-    return text;
-}
-
-// The spreadsheet's summary takes the totals without the breakdowns, which audit no group: they
-// must be the full report's, whether a population holds the minimum or not.
-TEST(Figures, TotalsAreTheFullReportsWithoutBreakdowns) {
-    for (const int n : {3, 4, 5, 6, 7, 9, 12, 20, 60}) {
-        for (unsigned seed = 1; seed <= 6; ++seed) {
-            Tally tally(true);
-            for (const Row& row : test::randomRows(n, seed))
-                tally.add(row.id, row.values(), row.comment, row.comment2);
-            for (const int minGroup : {3, 5, 8}) {
-                SCOPED_TRACE(testing::Message()
-                             << n << " rows, seed " << seed << ", minimum " << minGroup);
-                const Report full = tally.report(Rules{minGroup, 1});
-                const Report totals = tally.totals(Rules{minGroup, 1});
-                EXPECT_TRUE(totals.breakdowns.isEmpty());
-                EXPECT_EQ(totals.responses, full.responses);
-                EXPECT_EQ(totals.anyShown, full.anyShown);
-                ASSERT_EQ(totals.topics.size(), full.topics.size());
-                for (qsizetype t = 0; t < full.topics.size(); ++t) {
-                    EXPECT_EQ(shown(totals.topics[t].figures), shown(full.topics[t].figures));
-                    for (qsizetype i = 0; i < full.topics[t].questions.size(); ++i) {
-                        EXPECT_EQ(shown(totals.topics[t].questions[i].figures),
-                                  shown(full.topics[t].questions[i].figures));
-                    }
-                }
-                ASSERT_EQ(totals.services.size(), full.services.size());
-                for (qsizetype s = 0; s < full.services.size(); ++s) {
-                    const auto& a = totals.services[s].figures;
-                    const auto& b = full.services[s].figures;
-                    ASSERT_EQ(a.has_value(), b.has_value());
-                    if (a) {
-                        EXPECT_EQ(std::tie(a->adequate, a->inadequate, a->notApplicable),
-                                  std::tie(b->adequate, b->inadequate, b->notApplicable));
-                    }
-                }
-            }
-        }
-    }
-}
-
 TEST(Figures, AMinimumGroupBelowThreeIsRefused) {
     const Tally tally = tallied(fixture());
     EXPECT_THROW(tally.report(Rules{2, 10}), std::invalid_argument);
