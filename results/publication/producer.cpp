@@ -51,8 +51,9 @@ struct Wave {
     int recordedFound = 0;
     QString naming; // the options that name the survey's ledger, for messages
 
-    void openLedger(const QString& path, const Rules& rules) {
-        ledger = std::make_unique<Ledger>(path, tally.populations(), tally.breakdowns());
+    void openLedger(const QString& path, const Rules& rules, const QString& carriedFrom = {}) {
+        ledger =
+            std::make_unique<Ledger>(path, tally.populations(), tally.breakdowns(), carriedFrom);
         if (ledger->minGroup() != 0 && ledger->minGroup() != rules.minGroup)
             throw platform::Error(
                 QStringLiteral("The publication ledger %1 was kept with --min-grupo %2: every "
@@ -97,9 +98,10 @@ struct Wave {
     }
 
     // The ledger is put in place first: a failure after it leaves a publication recorded that
-    // was not made, which only hides more.
+    // was not made, which only hides more. A ledger carried over is written in its new place
+    // even when nothing new is published.
     void record(const Report& report) {
-        if (!ledgerFile || !report.published)
+        if (!ledgerFile || (!report.published && ledger->carriedFrom().isEmpty()))
             return;
         const QByteArray bytes = ledger->updated(report, newcomers);
         if (ledgerFile->file.write(bytes) != bytes.size())
@@ -111,8 +113,18 @@ struct Wave {
     }
 };
 
-QString ledgerPath(const QString& file, const QString& survey) {
-    return file.isEmpty() ? defaultLedgerPath(survey) : file;
+// The survey's ledger: the file named, or the one beside its data (the first source), where a
+// ledger kept in the account's place of earlier versions is carried over from (returned second);
+// the account's place for a server's survey.
+std::pair<QString, QString> ledgerPaths(const QString& file, const QString& survey,
+                                        const QStringList& sources) {
+    if (!file.isEmpty())
+        return {file, {}};
+    const QString beside =
+        sources.isEmpty() ? QString() : ledgerBesideData(sources.front(), survey);
+    if (beside.isEmpty())
+        return {accountLedgerPath(survey), {}};
+    return {beside, accountLedgerPath(survey)};
 }
 
 } // namespace
@@ -155,10 +167,12 @@ Outcome produce(const Request& request, const QDateTime& generated) {
     current.naming = QStringLiteral("--encuesta NAME or --registro FILE");
     std::unique_ptr<Wave> earlier;
     if (html || figures) {
-        const QString path = ledgerPath(request.ledger, request.survey);
-        current.openLedger(path, request.rules);
+        const auto [path, carriedFrom] =
+            ledgerPaths(request.ledger, request.survey, request.sources);
+        current.openLedger(path, request.rules, carriedFrom);
         if (compares) {
-            const QString earlierPath = ledgerPath(request.earlierLedger, request.earlierSurvey);
+            const auto [earlierPath, earlierCarriedFrom] =
+                ledgerPaths(request.earlierLedger, request.earlierSurvey, request.earlier);
             if (QFileInfo(earlierPath).absoluteFilePath() == QFileInfo(path).absoluteFilePath())
                 throw platform::Error(
                     QStringLiteral("The earlier survey's publication ledger would be this "
@@ -168,7 +182,11 @@ Outcome produce(const Request& request, const QDateTime& generated) {
             earlier = std::make_unique<Wave>(false);
             earlier->naming =
                 QStringLiteral("--encuesta-anterior NAME or --registro-anterior FILE");
-            earlier->openLedger(earlierPath, request.rules);
+            // Earlier versions kept one account's ledgers by survey name only: the earlier
+            // survey's is carried over when it has a name of its own.
+            earlier->openLedger(earlierPath, request.rules,
+                                request.earlierSurvey != request.survey ? earlierCarriedFrom
+                                                                        : QString());
         }
     }
 
