@@ -32,6 +32,23 @@ bool isAbsoluteFolder(const QString& line) {
     return drive || line.startsWith(QStringLiteral("\\\\")) || line.startsWith(QLatin1Char('/'));
 }
 
+// A folder as the file system finds it: the longest part of it that exists with its symbolic
+// links resolved, then the rest of its names as written.
+QString resolvedFolder(const QString& folder) {
+    QString existing = QDir::cleanPath(folder);
+    QString rest;
+    for (;;) {
+        const QString canonical = QFileInfo(existing).canonicalFilePath();
+        if (!canonical.isEmpty())
+            return QDir::cleanPath(canonical + rest);
+        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            return QDir::cleanPath(folder);
+        rest.prepend(existing.sliced(slash));
+        existing.truncate(slash);
+    }
+}
+
 void writeFile(const QString& mappedPath, const QByteArray& bytes) {
     QSaveFile file(mappedPath);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
@@ -117,6 +134,29 @@ QString concentratorRefusal(const QString& concentratorLine) {
         return QStringLiteral("the concentrator folder \"%1\" is relative; give a whole path "
                               "(/srv/encuestas/, \\\\servidor\\encuestas\\, C:\\...)")
             .arg(concentratorLine);
+    return {};
+}
+
+QString stationFolderRefusal(const QString& concentratorLine) {
+    if (central::isServerUri(concentratorLine))
+        return {};
+    QString folder;
+    try {
+        folder = resolvedFolder(platform::mapPath(concentratorLine));
+    } catch (const platform::Error&) {
+        return {}; // names no place: concentratorWarnings() says so
+    }
+    const QString station = resolvedFolder(platform::mapPath(kStationFolder));
+    if (folder == station)
+        return QStringLiteral("%1 is the station's own folder: the station would forward every "
+                              "response into its own database; give the folder or server the "
+                              "site's stations forward to")
+            .arg(concentratorLine);
+    if (folder.startsWith(station + QLatin1Char('/')))
+        return QStringLiteral("%1 lies inside the station's own folder %2, which goes when the "
+                              "station is removed; give the folder or server the site's stations "
+                              "forward to")
+            .arg(concentratorLine, station);
     return {};
 }
 

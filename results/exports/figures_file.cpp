@@ -2,6 +2,7 @@
 
 #include "sondix/results/figures/change.h"
 #include "sondix/results/figures/format.h"
+#include "sondix/results/figures/significance.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,14 +36,30 @@ QJsonObject agreement(const std::optional<Distribution>& d, bool retained,
                       const std::optional<Distribution>* earlier = nullptr,
                       bool earlierRetained = false);
 
-// The earlier survey's figure, where it shows one, and the change where both do.
+// The earlier survey's figure, where it shows one, and the change where both do, with whether
+// it is beyond chance.
 void addEarlier(QJsonObject& figure, const std::optional<Share>& now,
-                const std::optional<Share>& before, const QJsonObject& earlierFigure) {
+                const std::optional<Share>& before, const QJsonObject& earlierFigure,
+                bool beyondChance) {
     if (!before)
         return;
     figure.insert(QStringLiteral("anterior"), earlierFigure);
-    if (const std::optional<Change> change = changeOf(now, before))
+    if (const std::optional<Change> change = changeOf(now, before)) {
         figure.insert(QStringLiteral("cambio"), change->points());
+        figure.insert(QStringLiteral("cambio_significativo"), beyondChance);
+    }
+}
+
+// A group's figure beside the site's: the difference in points and whether it is beyond chance.
+void addDifference(QJsonObject& figure, const std::optional<Distribution>& group,
+                   const std::optional<Distribution>& site) {
+    const std::optional<Share> own = favourableShare(group);
+    const std::optional<Share> whole = favourableShare(site);
+    if (!own || !whole)
+        return;
+    figure.insert(QStringLiteral("diferencia"),
+                  pointsChange(own->part, own->whole, whole->part, whole->whole));
+    figure.insert(QStringLiteral("diferencia_significativa"), differenceBeyondChance(group, site));
 }
 
 QJsonObject agreement(const std::optional<Distribution>& d, bool retained,
@@ -57,9 +74,11 @@ QJsonObject agreement(const std::optional<Distribution>& d, bool retained,
         shown(figure, *d);
     if (retained && d)
         figure.insert(QStringLiteral("retenida"), true);
+    if (d && d->respondents > 0 && d->respondents < kUncertainBase)
+        figure.insert(QStringLiteral("incierta"), true);
     if (earlier)
         addEarlier(figure, favourableShare(d), favourableShare(*earlier),
-                   agreement(*earlier, earlierRetained));
+                   agreement(*earlier, earlierRetained), changeBeyondChance(d, *earlier));
     return figure;
 }
 
@@ -104,11 +123,19 @@ QJsonValue drivers(const Report& report) {
     for (const Driver& driver : report.drivers->strongest)
         strongest.append(QJsonObject{{QStringLiteral("pregunta"), driver.question->key},
                                      {QStringLiteral("n"), driver.respondents},
-                                     {QStringLiteral("rho"), driver.hundredths / 100.0},
-                                     {QStringLiteral("actuar"), driver.lowScoring}});
+                                     {QStringLiteral("rho"), driver.hundredths / 100.0}});
+    QJsonArray topics;
+    for (const TopicDriver& topic : report.drivers->topics)
+        topics.append(
+            QJsonObject{{QStringLiteral("tema"), topic.page->name},
+                        {QStringLiteral("pregunta"), topic.strongest.question->key},
+                        {QStringLiteral("rho"), topic.strongest.hundredths / 100.0},
+                        {QStringLiteral("favorable"), percentOf(topic.favourable, topic.base)},
+                        {QStringLiteral("actuar"), topic.actFirst}});
     QJsonObject result{{QStringLiteral("tema"), report.drivers->engagement->name},
                        {QStringLiteral("personas"), report.drivers->respondents},
-                       {QStringLiteral("asociaciones"), strongest}};
+                       {QStringLiteral("asociaciones"), strongest},
+                       {QStringLiteral("temas"), topics}};
     if (report.drivers->retained)
         result.insert(QStringLiteral("retenida"), true);
     return result;
@@ -146,7 +173,7 @@ QByteArray figuresFile(const Report& report) {
                 if (before->figures && report.earlier->waiting > 0)
                     earlierFigure.insert(QStringLiteral("retenida"), true);
                 addEarlier(figure, adequateShare(rated.figures), adequateShare(before->figures),
-                           earlierFigure);
+                           earlierFigure, changeBeyondChance(rated.figures, before->figures));
             }
             everyone.insert(rated.question->key, figure);
         }
@@ -177,10 +204,11 @@ QByteArray figuresFile(const Report& report) {
                     if (cell.suppression == Suppression::Shown && !cell.figures)
                         continue; // nobody of the group answered the topic
                     const Cell* before = earlierCell(report, b, t, g);
-                    figures.insert(report.topics[t].page->name,
-                                   agreement(cell.figures, cell.retained,
-                                             before ? &before->figures : nullptr,
-                                             before != nullptr && before->retained));
+                    QJsonObject figure =
+                        agreement(cell.figures, cell.retained, before ? &before->figures : nullptr,
+                                  before != nullptr && before->retained);
+                    addDifference(figure, cell.figures, report.topics[t].figures);
+                    figures.insert(report.topics[t].page->name, figure);
                 }
                 QJsonObject filter{{breakdown.dimension->key, shownGroup.value}};
                 if (breakdown.across)
@@ -195,7 +223,12 @@ QByteArray figuresFile(const Report& report) {
     QJsonObject root{{QStringLiteral("minimo"), report.rules.minGroup},
                      {QStringLiteral("respuestas"), report.responses},
                      {QStringLiteral("grupos"), groups},
-                     {QStringLiteral("compromiso"), drivers(report)}};
+                     {QStringLiteral("compromiso"), drivers(report)},
+                     {QStringLiteral("metodo"),
+                      QJsonObject{{QStringLiteral("prueba"),
+                                   QStringLiteral("dos proporciones, agrupadas, al 95 %")},
+                                  {QStringLiteral("z_critico"), kCriticalZ},
+                                  {QStringLiteral("base_incierta"), kUncertainBase}}}};
     if (report.earlier)
         root.insert(QStringLiteral("anterior"),
                     QJsonObject{{QStringLiteral("respuestas"), report.earlier->responses}});

@@ -51,25 +51,26 @@ std::optional<Change> changeOf(const std::optional<Share>& now,
     return Change{*now, *before};
 }
 
-QString changeText(int points) {
+QString changeText(int points, bool beyondChance) {
+    if (points == 0)
+        return QStringLiteral("sin cambio");
     const QString number = pointsText(points);
-    if (points > 1)
-        return QStringLiteral("\u25b2\u00a0") + number;
-    if (points < -1)
-        return QStringLiteral("\u25bc\u00a0") + number;
-    return QStringLiteral("=\u00a0") + number;
+    if (!beyondChance || (points >= -1 && points <= 1))
+        return number;
+    return (points > 0 ? QStringLiteral("\u25b2\u00a0") : QStringLiteral("\u25bc\u00a0")) + number;
 }
 
-void changeMark(PageText& page, const std::optional<Change>& change) {
+void changeMark(PageText& page, const std::optional<Change>& change, bool beyondChance) {
     if (!change)
         return;
     const int points = change->points();
-    if (points > 1)
+    if (points > 1 && beyondChance)
         page.markup(u" <span class=\"cambio sube\">");
-    else if (points < -1)
+    else if (points < -1 && beyondChance)
         page.markup(u" <span class=\"cambio baja\">");
     else
         page.markup(u" <span class=\"cambio igual\">");
+    page.markup(u"cambio ");
     page.text(changeText(points))
         .markup(u"</span> <span class=\"antes\">(antes ")
         .text(percentText(change->before.points()))

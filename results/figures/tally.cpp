@@ -425,6 +425,59 @@ Suppression hiddenAs(long long present, int minGroup) {
 
 } // namespace
 
+// The services of everyone, or of a group, as their last release showed it.
+QList<ServiceFigures> Tally::serviceFigures(Figures& figures, const std::optional<GroupKey>& group,
+                                            const Rules& rules) const {
+    QList<ServiceFigures> result;
+    const int j = figures.lastRelease(0, group);
+    for (qsizetype s = 0; s < serviceQuestions_.size(); ++s) {
+        ServiceFigures service{serviceQuestions_[s], std::nullopt};
+        if (j > 0) {
+            const std::vector<long long>& sums = figures.sums(group, j);
+            const std::size_t at = serviceOffset() + static_cast<std::size_t>(s) * 3;
+            const ServiceCounts counts{static_cast<int>(sums[at + kAdequate]),
+                                       static_cast<int>(sums[at + kInadequate]),
+                                       static_cast<int>(sums[at + kNotApplicable])};
+            if (counts.base() >= rules.minGroup)
+                service.figures = counts;
+        }
+        result.append(service);
+    }
+    return result;
+}
+
+// A topic and its questions, for those of everyone or of a group who answered it, as its last
+// release showed them.
+TopicFigures Tally::topicFigures(Figures& figures, qsizetype t,
+                                 const std::optional<GroupKey>& group, const Rules& rules) const {
+    const int population = 1 + static_cast<int>(t);
+    TopicFigures topic{topics_[t].page, std::nullopt, std::nullopt, {}, false};
+    const int j = figures.lastRelease(population, group);
+    const std::vector<long long>* sums = j > 0 ? &figures.sums(group, j) : nullptr;
+    Distribution total;
+    for (int item : topics_[t].items) {
+        QuestionFigures question{scaleQuestions_[item], std::nullopt, std::nullopt};
+        if (sums) {
+            Distribution d;
+            addItem(d, *sums, item);
+            d.respondents = d.base();
+            addItem(total, *sums, item);
+            question.respondents = d.respondents;
+            if (d.respondents >= rules.minGroup)
+                question.figures = d;
+        }
+        topic.questions.append(question);
+    }
+    if (sums) {
+        total.respondents = static_cast<int>((*sums)[topicOffset() + static_cast<std::size_t>(t)]);
+        topic.respondents = total.respondents;
+        if (total.respondents >= rules.minGroup)
+            topic.figures = total;
+        topic.retained = figures.retained(population, group, j);
+    }
+    return topic;
+}
+
 Report Tally::report(const Rules& rules, const StaffList& staff,
                      const std::vector<Release>& history) const {
     checkRules(rules);
@@ -482,19 +535,7 @@ Report Tally::report(const Rules& rules, const StaffList& staff,
                          : report.published && j == static_cast<int>(report.releases.size());
     };
 
-    for (qsizetype s = 0; s < serviceQuestions_.size(); ++s) {
-        ServiceFigures service{serviceQuestions_[s], std::nullopt};
-        if (everyone > 0) {
-            const std::vector<long long>& sums = figures.sums(std::nullopt, everyone);
-            const std::size_t at = serviceOffset() + static_cast<std::size_t>(s) * 3;
-            const ServiceCounts counts{static_cast<int>(sums[at + kAdequate]),
-                                       static_cast<int>(sums[at + kInadequate]),
-                                       static_cast<int>(sums[at + kNotApplicable])};
-            if (counts.base() >= rules.minGroup)
-                service.figures = counts;
-        }
-        report.services.append(service);
-    }
+    report.services = serviceFigures(figures, std::nullopt, rules);
 
     for (qsizetype c = 0; c < commentQuestions_.size(); ++c) {
         CommentList list{commentQuestions_[c], std::nullopt, std::nullopt, std::nullopt};
@@ -517,35 +558,8 @@ Report Tally::report(const Rules& rules, const StaffList& staff,
     }
 
     // Each topic, and its questions, for those who answered it.
-    for (qsizetype t = 0; t < topics_.size(); ++t) {
-        const int population = 1 + static_cast<int>(t);
-        TopicFigures topic{topics_[t].page, std::nullopt, std::nullopt, {}, false};
-        const int j = figures.lastRelease(population, std::nullopt);
-        const std::vector<long long>* sums = j > 0 ? &figures.sums(std::nullopt, j) : nullptr;
-        Distribution total;
-        for (int item : topics_[t].items) {
-            QuestionFigures question{scaleQuestions_[item], std::nullopt, std::nullopt};
-            if (sums) {
-                Distribution d;
-                addItem(d, *sums, item);
-                d.respondents = d.base();
-                addItem(total, *sums, item);
-                question.respondents = d.respondents;
-                if (d.respondents >= rules.minGroup)
-                    question.figures = d;
-            }
-            topic.questions.append(question);
-        }
-        if (sums) {
-            total.respondents =
-                static_cast<int>((*sums)[topicOffset() + static_cast<std::size_t>(t)]);
-            topic.respondents = total.respondents;
-            if (total.respondents >= rules.minGroup)
-                topic.figures = total;
-            topic.retained = figures.retained(population, std::nullopt, j);
-        }
-        report.topics.append(topic);
-    }
+    for (qsizetype t = 0; t < topics_.size(); ++t)
+        report.topics.append(topicFigures(figures, t, std::nullopt, rules));
     // What goes along with engagement: over the respondents the site's figures count, from
     // topics published alike.
     if (everyone > 0) {
@@ -628,6 +642,56 @@ Report Tally::report(const Rules& rules, const StaffList& staff,
             breakdown.cells.append(cells);
         }
         report.breakdowns.append(breakdown);
+    }
+    return report;
+}
+
+Report Tally::area(const std::shared_ptr<const Report>& site, qsizetype breakdown,
+                   qsizetype group) const {
+    const Breakdown& of = site->breakdowns.at(breakdown);
+    const Group& chosen = of.groups.at(group);
+    const auto dimensions = dimensions_.size();
+    const GroupKey key{static_cast<int>(breakdown),
+                       breakdown < dimensions ? chosen.value
+                                              : crossedValue(chosen.value, chosen.acrossValue)};
+    Report report;
+    report.rules = site->rules;
+    report.releases = site->releases;
+    report.published = site->published;
+    report.noLedger = site->noLedger;
+    report.area = Area{breakdown, group, breakdownName(of) + u' ' + chosen.caption, chosen, site};
+    Figures figures(*this, report.releases, report.published);
+    const int everyone = figures.lastRelease(0, key);
+    report.anyShown = everyone > 0 && chosen.respondents.value_or(0) > 0;
+    if (!report.anyShown)
+        return report;
+    report.responses = *chosen.respondents;
+    report.services = serviceFigures(figures, key, report.rules);
+    for (qsizetype t = 0; t < topics_.size(); ++t)
+        report.topics.append(topicFigures(figures, t, key, report.rules));
+    // Comments are the site's only: their texts, compared between pages, would tell which small
+    // group wrote one. Their number is left out with them.
+    for (const survey::Question* question : commentQuestions_)
+        report.comments.append({question, std::nullopt, std::nullopt, std::nullopt});
+
+    // The crossed groups within a single question's group, as the site's page shows them.
+    for (qsizetype c = 0; breakdown < dimensions && c < crossings_.size(); ++c) {
+        const Crossing& crossing = crossings_[c];
+        if (crossing.first != breakdown && crossing.second != breakdown)
+            continue;
+        const Breakdown& crossed = site->breakdowns.at(dimensions + c);
+        Breakdown within{crossed.dimension, {}, {}, crossed.across};
+        within.cells.resize(crossed.cells.size());
+        for (qsizetype g = 0; g < crossed.groups.size(); ++g) {
+            const Group& candidate = crossed.groups[g];
+            if ((crossing.first == breakdown ? candidate.value : candidate.acrossValue) !=
+                chosen.value)
+                continue;
+            within.groups.append(candidate);
+            for (qsizetype t = 0; t < crossed.cells.size(); ++t)
+                within.cells[t].append(crossed.cells[t][g]);
+        }
+        report.breakdowns.append(within);
     }
     return report;
 }

@@ -3,7 +3,9 @@
 #include "sondix/results/figures/captions.h"
 #include "sondix/results/figures/change.h"
 #include "sondix/results/figures/format.h"
+#include "sondix/results/figures/significance.h"
 #include "sondix/results/page/hot_spots.h"
+#include "sondix/results/page/html_sections.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -105,6 +107,12 @@ struct HeatCell {
     QString title;
 };
 
+// A cell's third line: "ant." and the change since the earlier survey.
+QString cellChange(int points, bool beyondChance) {
+    return QStringLiteral("ant. ") +
+           (points == 0 ? QStringLiteral("0") : changeText(points, beyondChance));
+}
+
 // A group's cell: its favourable share coloured by its difference from the site's (no colour where
 // the site's is not shown), or why it is hidden.
 HeatCell heatCell(const Cell& cell, const std::optional<Distribution>& site, const Cell* earlier,
@@ -118,19 +126,23 @@ HeatCell heatCell(const Cell& cell, const std::optional<Distribution>& site, con
         if (site && site->base() > 0) {
             const long long points =
                 pointsChange(d.favourable(), d.base(), site->favourable(), site->base());
-            const HotSpotBand& band = hotSpotBand(points);
-            shown.fill = band.fill;
-            shown.textColour = band.ink;
-            shown.difference = pointsText(points);
+            // Coloured only where the group differs from the rest beyond chance.
+            if (differenceBeyondChance(cell.figures, site)) {
+                const HotSpotBand& band = hotSpotBand(points);
+                shown.fill = band.fill;
+                shown.textColour = band.ink;
+            }
+            shown.difference = QStringLiteral("total ") + pointsText(points);
             shown.title +=
-                QStringLiteral(", ") + shown.difference + QStringLiteral(" puntos frente al total");
+                QStringLiteral(", ") + pointsWords(points) + QStringLiteral(" frente al total");
         }
         if (const std::optional<Change> change =
                 changeOf(favourableShare(cell.figures),
                          earlier ? favourableShare(earlier->figures) : std::nullopt)) {
-            shown.change = changeText(change->points());
-            shown.title += QStringLiteral(", ") + shown.change +
-                           QStringLiteral(" puntos desde la encuesta anterior");
+            const bool beyond = changeBeyondChance(cell.figures, earlier->figures);
+            shown.change = cellChange(change->points(), beyond);
+            shown.title += QStringLiteral(", cambio desde la encuesta anterior: ") +
+                           pointsWords(change->points());
         }
     } else if (cell.suppression == Suppression::Small) {
         shown.fill = QStringLiteral("url(#") + pattern + QStringLiteral(")");
@@ -162,9 +174,10 @@ HeatCell siteCell(const TopicFigures& topic, const TopicFigures* earlier, int mi
     if (const std::optional<Change> change =
             changeOf(favourableShare(topic.figures),
                      earlier ? favourableShare(earlier->figures) : std::nullopt)) {
-        shown.change = changeText(change->points());
-        shown.title += QStringLiteral(", ") + shown.change +
-                       QStringLiteral(" puntos desde la encuesta anterior");
+        const bool beyond = changeBeyondChance(topic.figures, earlier->figures);
+        shown.change = cellChange(change->points(), beyond);
+        shown.title +=
+            QStringLiteral(", cambio desde la encuesta anterior: ") + pointsWords(change->points());
     }
     return shown;
 }

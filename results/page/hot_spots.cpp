@@ -60,11 +60,13 @@ void hatchPattern(PageText& page, const QString& id) {
 void hotSpotLegend(PageText& page, int minGroup, bool earlier) {
     page.markup(u"<div class=\"legend hot\" id=\"leyenda-grupos\"><p>La primera fila de cada "
                 u"tabla es el total. Cada celda da el porcentaje favorable del grupo y, debajo, "
-                u"su diferencia con el total en puntos; el color dice lo mismo.</p>");
+                u"«total», su diferencia con el total en puntos. Solo se colorea la celda cuya "
+                u"diferencia con el resto es poco probable por azar (prueba de dos proporciones "
+                u"al 95 %); las demás quedan en blanco.</p>");
     if (earlier)
-        page.markup(u"<p>La tercera línea de una celda es su cambio desde la encuesta anterior "
-                    u"en puntos (▲ sube, ▼ baja, = un punto o menos), donde ambas encuestas "
-                    u"muestran la cifra.</p>");
+        page.markup(u"<p>La tercera línea, «ant.», es su cambio desde la encuesta anterior en "
+                    u"puntos, donde ambas encuestas muestran la cifra: con ▲ o ▼ solo cuando es "
+                    u"poco probable por azar.</p>");
     page.markup(u"<p>");
     for (const HotSpotBand& band : hotSpotBands()) {
         page.markup(u"<span class=\"band\">");

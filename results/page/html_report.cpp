@@ -54,7 +54,9 @@ li,td,p{overflow-wrap:anywhere}
 tr.actuar td{background:#fdf0e6}b.actuar{color:#a34502;white-space:nowrap}
 h4{font-size:1rem;margin:1rem 0 .2rem}
 .cambio{font-weight:bold;white-space:nowrap}.cambio.sube{color:#137a5c}.cambio.baja{color:#b34c00}
-.cambio.igual,.antes{color:var(--muted)}.antes{white-space:nowrap}
+.cambio.igual,.antes{color:var(--muted)}
+.frente{white-space:normal}.dif.sube{color:#137a5c;font-weight:bold}
+.dif.baja{color:#b34c00;font-weight:bold}.incierta{color:var(--muted);font-size:.85rem}.antes{white-space:nowrap}
 .columnas{display:grid;grid-template-columns:repeat(auto-fit,minmax(17rem,1fr));gap:0 2rem}
 ol.lista{list-style:none;padding-left:0;margin:.2rem 0;font-size:.92rem}ol.lista li{margin:.2rem 0}
 .indice .grande{font-size:1.9rem;margin:0}.indice p{margin:.2rem 0}
@@ -63,11 +65,13 @@ ol.lista{list-style:none;padding-left:0;margin:.2rem 0;font-size:.92rem}ol.lista
 @page{size:A4;margin:14mm}
 @media print{body{font-size:10.5pt}main{max-width:none;padding:0}.scroll{overflow:visible}
 .heat-map{width:100%;max-width:var(--width)}.heat-map svg{width:var(--share);height:auto}
-#resumen{break-after:page}li.repetido{display:none}h2{break-after:avoid}h3{break-after:avoid}
+#resumen{break-after:page;font-size:9.5pt}#resumen h3{margin:.5rem 0 .1rem}li.repetido{display:none}h2{break-after:avoid}h3{break-after:avoid}
 section.topic,section.breakdown{break-inside:auto}}
 )css";
 
-void figuresLine(PageText& page, const Distribution& d, bool topic) {
+// The change since the earlier survey follows the favourable share it is of, never the mean.
+void figuresLine(PageText& page, const Distribution& d, bool topic,
+                 const std::optional<Distribution>* earlier) {
     if (topic)
         page.text(countText(d.respondents, u"persona", u"personas"))
             .markup(u", ")
@@ -80,9 +84,11 @@ void figuresLine(PageText& page, const Distribution& d, bool topic) {
         .text(percentText(d.neutral(), d.base()))
         .markup(u"</b> · favorable <b>")
         .text(percentText(d.favourable(), d.base()))
-        .markup(u"</b> · media <b>")
-        .text(meanText(d.sum(), d.base()))
         .markup(u"</b>");
+    if (earlier)
+        changeMark(page, changeOf(favourableShare(d), favourableShare(*earlier)),
+                   changeBeyondChance(d, *earlier));
+    page.markup(u" · media <b>").text(meanText(d.sum(), d.base())).markup(u"</b>");
 }
 
 void hiddenLine(PageText& page, int minGroup) {
@@ -95,18 +101,20 @@ void hiddenLine(PageText& page, int minGroup) {
 
 // A question's or a whole topic's answers as their diverging bar and their numbers, or the line
 // that says they are hidden.
-// With an earlier survey, its change since then.
+// With an earlier survey, its change since then; on an area page, the whole site's share beside.
 void distribution(PageText& page, const std::optional<Distribution>& figures, bool wholeTopic,
-                  int minGroup, const std::optional<Distribution>* earlier) {
+                  int minGroup, const std::optional<Distribution>* earlier,
+                  const std::optional<Distribution>* site) {
     if (!figures) {
         hiddenLine(page, minGroup);
         return;
     }
     divergingBar(page, *figures);
     page.markup(u"<p class=\"nums\">");
-    figuresLine(page, *figures, wholeTopic);
-    if (earlier)
-        changeMark(page, changeOf(favourableShare(figures), favourableShare(*earlier)));
+    figuresLine(page, *figures, wholeTopic, earlier);
+    uncertainMark(page, figures->respondents);
+    if (site)
+        siteComparison(page, favourableSample(figures), favourableSample(*site));
     page.markup(u"</p>");
 }
 
@@ -220,14 +228,17 @@ void participation(PageText& page, const Report& report) {
             .markup(u" respuestas no se muestra ningún resultado, solo su número.</p></section>");
         return;
     }
-    page.markup(u"<div class=\"tables\"><table id=\"part-estacion\"><thead><tr><th>Estación"
-                u"</th><th class=\"n\">Respuestas</th></tr></thead><tbody>");
-    for (const Workstation& station : report.workstations) {
-        page.markup(u"<tr><td>").text(station.name).markup(u"</td><td class=\"n\">");
-        hiddenCount(page, station.respondents, station.suppression, minGroup);
-        page.markup(u"</td></tr>");
+    page.markup(u"<div class=\"tables\">");
+    if (!report.area) {
+        page.markup(u"<table id=\"part-estacion\"><thead><tr><th>Estación</th><th "
+                    u"class=\"n\">Respuestas</th></tr></thead><tbody>");
+        for (const Workstation& station : report.workstations) {
+            page.markup(u"<tr><td>").text(station.name).markup(u"</td><td class=\"n\">");
+            hiddenCount(page, station.respondents, station.suppression, minGroup);
+            page.markup(u"</td></tr>");
+        }
+        page.markup(u"</tbody></table>");
     }
-    page.markup(u"</tbody></table>");
     for (const Breakdown& breakdown : report.breakdowns)
         breakdownParticipation(page, breakdown, minGroup);
     page.markup(u"</div>");
@@ -273,6 +284,10 @@ void topics(PageText& page, const Report& report) {
                     u"encuesta anterior en puntos (▲ sube, ▼ baja, = dentro de un punto) y, entre "
                     u"paréntesis, el de entonces; solo donde ambas encuestas muestran la "
                     u"cifra.</p>");
+    if (report.area)
+        page.markup(u"<p class=\"note\">Después de cada cifra, la de todo el sitio y la "
+                    u"diferencia en puntos favorables.</p>");
+    significanceNote(page, report);
     for (qsizetype t = 0; t < report.topics.size(); ++t) {
         const TopicFigures& topic = report.topics[t];
         const TopicFigures* before = earlierTopic(report, t);
@@ -284,7 +299,8 @@ void topics(PageText& page, const Report& report) {
         if (topic.figures)
             page.markup(u"<p>Tema en conjunto</p>");
         distribution(page, topic.figures, true, report.rules.minGroup,
-                     before ? &before->figures : nullptr);
+                     before ? &before->figures : nullptr,
+                     report.area ? &report.area->site->topics[t].figures : nullptr);
         retainedMark(page, topic.retained);
         page.markup(u"</div>");
         for (qsizetype q = 0; q < topic.questions.size(); ++q) {
@@ -296,7 +312,9 @@ void topics(PageText& page, const Report& report) {
                 .text(question.question->text)
                 .markup(u"</p>");
             distribution(page, question.figures, false, report.rules.minGroup,
-                         earlier ? &earlier->figures : nullptr);
+                         earlier ? &earlier->figures : nullptr,
+                         report.area ? &report.area->site->topics[t].questions[q].figures
+                                     : nullptr);
             page.markup(u"</div>");
         }
         page.markup(u"</section>");
@@ -348,8 +366,12 @@ void services(PageText& page, const Report& report) {
                 .markup(u": ")
                 .text(countText(counts.notApplicable));
             if (before)
-                changeMark(
-                    page, changeOf(adequateShare(service.figures), adequateShare(before->figures)));
+                changeMark(page,
+                           changeOf(adequateShare(service.figures), adequateShare(before->figures)),
+                           changeBeyondChance(service.figures, before->figures));
+            if (report.area)
+                siteComparison(page, adequateSample(service.figures),
+                               adequateSample(report.area->site->services[s].figures));
             page.markup(u"</p>");
         } else {
             hiddenLine(page, report.rules.minGroup);
@@ -376,6 +398,13 @@ void breakdowns(PageText& page, const Report& report) {
 }
 
 void comments(PageText& page, const Report& report) {
+    if (report.area) {
+        page.markup(u"<section id=\"comentarios\"><h2>Comentarios</h2><p class=\"note\" "
+                    u"id=\"comentarios-area\">Los comentarios se publican solo para todo el sitio, "
+                    u"nunca por área: el texto de un comentario, comparado entre las páginas de "
+                    u"distintas áreas, diría de qué grupo pequeño viene.</p></section>");
+        return;
+    }
     page.markup(u"<section id=\"comentarios\"><h2>Comentarios</h2><p class=\"note\">En orden "
                 u"alfabético, sin relación con el orden de las respuestas; un comentario repetido "
                 u"aparece una vez con su número. No se cuentan los que no dicen nada («sin "
@@ -455,15 +484,23 @@ void staleHeadcountMark(PageText& page) {
 
 QByteArray htmlReport(const Report& report, const QDateTime& generated) {
     PageText page;
+    const QString title = report.area
+                              ? QStringLiteral("Resultados de la encuesta: ") + report.area->title
+                              : QStringLiteral("Resultados de la encuesta");
     page.markup(u"<!DOCTYPE html><html lang=\"es\"><head><meta charset=\"utf-8\"><meta "
-                u"name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>"
-                u"Resultados de la encuesta</title><style>")
+                u"name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>")
+        .text(title)
+        .markup(u"</title><style>")
         .markup(kStyle)
-        .markup(u"</style></head><body><main><h1>Resultados de la encuesta</h1><p class=\"sub\">"
-                u"Generado el ")
+        .markup(u"</style></head><body><main><h1>")
+        .text(title)
+        .markup(u"</h1><p class=\"sub\">Generado el ")
         .text(generated.toString(QStringLiteral("dd/MM/yyyy HH:mm")))
         .markup(u"</p>");
-    if (report.responses == 0 && report.waiting == 0 && report.damagedRows == 0) {
+    if (report.area && !report.anyShown) {
+        hiddenArea(page, report);
+        rules(page, report);
+    } else if (report.responses == 0 && report.waiting == 0 && report.damagedRows == 0) {
         page.markup(u"<p class=\"empty\" id=\"vacio\">Todavía no hay respuestas.</p>");
     } else {
         summary(page, report);
@@ -471,9 +508,12 @@ QByteArray htmlReport(const Report& report, const QDateTime& generated) {
         if (report.anyShown) {
             topics(page, report);
             services(page, report);
-            breakdowns(page, report);
-            driversSection(page, report);
+            if (!report.breakdowns.isEmpty())
+                breakdowns(page, report);
+            if (!report.area)
+                driversSection(page, report);
             comments(page, report);
+            areaLinks(page, report);
         }
         damaged(page, report);
         rules(page, report);

@@ -68,7 +68,22 @@ bool rename(const QString& from, const QString& to) {
 
 } // namespace
 
-PendingFile::PendingFile(const QString& target) : target_(target) {
+namespace {
+
+// The process's umask, read once (setting it is the only way to read it) while no other thread
+// makes files: the first output is opened before the sources are read.
+mode_t processUmask() {
+    static const mode_t mask = [] {
+        const mode_t current = ::umask(0077);
+        ::umask(current);
+        return current;
+    }();
+    return mask;
+}
+
+} // namespace
+
+PendingFile::PendingFile(const QString& target, Access access) : target_(target) {
     const QFileInfo info(target);
     QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
                         QStringLiteral(".XXXXXX"));
@@ -76,6 +91,13 @@ PendingFile::PendingFile(const QString& target) : target_(target) {
     if (!file.open())
         fail(target, file.errorString());
     path_ = file.fileName();
+    // A temporary file is made for its owner alone; a shared page gets a new file's usual mode.
+    if (access == Access::Usual &&
+        ::fchmod(file.handle(), static_cast<mode_t>(0666) & ~processUmask()) != 0) {
+        const int error = errno;
+        QFile::remove(path_);
+        fail(target, systemMessage(error));
+    }
 }
 
 PendingFile::~PendingFile() {

@@ -6,6 +6,7 @@
 #include "sondix/results/figures/staff_list.h"
 #include "sondix/results/figures/tally.h"
 #include "sondix/results/page/html_report.h"
+#include "sondix/results/publication/areas.h"
 #include "sondix/results/publication/ledger.h"
 #include "sondix/results/publication/pending_file.h"
 #include "sondix/results/sources/digest_map.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,7 +26,9 @@ namespace {
 
 // An output written through QFile into its pending file.
 struct FileOutput {
-    explicit FileOutput(const QString& target) : pending(target), file(pending.path()) {
+    explicit FileOutput(const QString& target,
+                        PendingFile::Access access = PendingFile::Access::Owner)
+        : pending(target, access), file(pending.path()) {
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw platform::Error(
                 QStringLiteral("Cannot write %1: %2").arg(target, file.errorString()));
@@ -127,12 +131,49 @@ std::pair<QString, QString> ledgerPaths(const QString& file, const QString& surv
     return {beside, accountLedgerPath(survey)};
 }
 
+// The area pages' folder, made when missing and removed again, if still empty, when the command
+// fails; writing into it is tried before any source is read.
+class AreaFolder {
+public:
+    explicit AreaFolder(const QString& path) : path_(path) {
+        if (path_.isEmpty())
+            return;
+        made_ = !QFileInfo::exists(path_);
+        if (!QDir().mkpath(path_) || !QFileInfo(path_).isDir())
+            throw platform::Error(QStringLiteral("Cannot write into %1: it is not a folder that "
+                                                 "can be made")
+                                      .arg(QDir::toNativeSeparators(path_)));
+        const PendingFile probe(QDir(path_).filePath(QStringLiteral("probe")),
+                                PendingFile::Access::Usual);
+    }
+    ~AreaFolder() {
+        if (made_ && !kept_)
+            QDir().rmdir(path_);
+    }
+    AreaFolder(const AreaFolder&) = delete;
+    AreaFolder& operator=(const AreaFolder&) = delete;
+    QString filePath(const QString& name) const { return QDir(path_).filePath(name); }
+    void keep() { kept_ = true; }
+
+private:
+    QString path_;
+    bool made_ = false;
+    bool kept_ = false;
+};
+
 } // namespace
 
 Outcome produce(const Request& request, const QDateTime& generated) {
     checkRules(request.rules);
+    // The area pages named are checked against the breakdowns before anything is read.
+    const std::vector<AreaChoice> choices =
+        chooseAreas(Tally(false).report(request.rules), request.areasBy, request.areaScopes);
+    if (choices.empty() != request.folder.isEmpty())
+        throw std::invalid_argument(
+            "--carpeta names the folder of the area pages of --por or --alcance");
     const StaffList staff =
         request.staffList.isEmpty() ? StaffList{} : readStaffList(request.staffList);
+    AreaFolder folder(request.folder);
 
     // Every output is opened beside its target before any source is read.
     std::unique_ptr<FileOutput> html, figures, csvFile, codebook;
@@ -140,23 +181,25 @@ Outcome produce(const Request& request, const QDateTime& generated) {
     std::unique_ptr<CsvWriter> csv;
     std::unique_ptr<XlsxWriter> xlsx;
     if (!request.html.isEmpty())
-        html = std::make_unique<FileOutput>(request.html);
+        html = std::make_unique<FileOutput>(request.html, PendingFile::Access::Usual);
     if (!request.figures.isEmpty())
-        figures = std::make_unique<FileOutput>(request.figures);
+        figures = std::make_unique<FileOutput>(request.figures, PendingFile::Access::Usual);
     if (!request.codebook.isEmpty())
-        codebook = std::make_unique<FileOutput>(request.codebook);
+        codebook = std::make_unique<FileOutput>(request.codebook, PendingFile::Access::Usual);
     if (!request.csv.isEmpty()) {
         csvFile = std::make_unique<FileOutput>(request.csv);
         csv = std::make_unique<CsvWriter>(csvFile->file, request.labels);
     }
     if (!request.xlsx.isEmpty()) {
         xlsxFile = std::make_unique<PendingFile>(request.xlsx);
-        xlsx = std::make_unique<XlsxWriter>(xlsxFile->path(), request.labels, html || figures);
+        xlsx = std::make_unique<XlsxWriter>(xlsxFile->path(), request.labels,
+                                            html || figures || !choices.empty());
     }
 
     // The sources are read on a thread of their own from here on, the survey's and then the
     // earlier survey's, while the ledgers are read and the responses counted on this one.
-    const bool compares = (html || figures) && !request.earlier.isEmpty();
+    const bool anonymous = html || figures || !choices.empty();
+    const bool compares = anonymous && !request.earlier.isEmpty();
     SourceReader reader(compares ? std::vector<QStringList>{request.sources, request.earlier}
                                  : std::vector<QStringList>{request.sources},
                         request.lockWaitSeconds);
@@ -166,7 +209,7 @@ Outcome produce(const Request& request, const QDateTime& generated) {
     Wave current(html != nullptr || figures != nullptr);
     current.naming = QStringLiteral("--encuesta NAME or --registro FILE");
     std::unique_ptr<Wave> earlier;
-    if (html || figures) {
+    if (anonymous) {
         const auto [path, carriedFrom] =
             ledgerPaths(request.ledger, request.survey, request.sources);
         current.openLedger(path, request.rules, carriedFrom);
@@ -247,6 +290,37 @@ Outcome produce(const Request& request, const QDateTime& generated) {
                                       .arg(output.pending.target(), output.file.errorString()));
         output.close();
     };
+    // Each area page is a view of the site's one publication, beside it.
+    std::vector<std::unique_ptr<FileOutput>> areaFiles;
+    if (!choices.empty()) {
+        const auto site = std::make_shared<const Report>(report);
+        const auto earlierSite =
+            earlierReport ? std::make_shared<const Report>(*earlierReport) : nullptr;
+        const QDir htmlFolder = QFileInfo(request.html).absoluteDir();
+        QSet<QString> names;
+        for (const AreaChoice& choice : choices) {
+            const Breakdown& breakdown = site->breakdowns[choice.breakdown];
+            for (qsizetype g = 0; g < breakdown.groups.size(); ++g) {
+                const Group& group = breakdown.groups[g];
+                if (choice.group >= 0 ? g != choice.group : !group.anyone())
+                    continue;
+                const QString name = areaFileName(breakdown, group);
+                if (names.contains(name))
+                    continue;
+                names.insert(name);
+                Report area = current.tally.area(site, choice.breakdown, g);
+                if (earlierSite)
+                    area.earlier = std::make_shared<const Report>(
+                        earlier->tally.area(earlierSite, choice.breakdown, g));
+                const QString path = folder.filePath(name);
+                areaFiles.push_back(std::make_unique<FileOutput>(path, PendingFile::Access::Usual));
+                write(*areaFiles.back(), htmlReport(area, generated));
+                report.areaLinks.append(
+                    {area.area->title,
+                     htmlFolder.relativeFilePath(QFileInfo(path).absoluteFilePath())});
+            }
+        }
+    }
     if (html)
         write(*html, htmlReport(report, generated));
     if (figures)
@@ -272,9 +346,12 @@ Outcome produce(const Request& request, const QDateTime& generated) {
         if (output)
             written.push_back(&output->pending);
     }
+    for (const std::unique_ptr<FileOutput>& output : areaFiles)
+        written.push_back(&output->pending);
     if (xlsxFile)
         written.push_back(xlsxFile.get());
     PendingFile::commitAll(written);
+    folder.keep();
     return outcome;
 }
 

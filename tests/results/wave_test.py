@@ -9,6 +9,7 @@ publication of it: rows of the earlier survey collected later wait like any newc
 response in both surveys, and one ledger named for both, are refused with nothing written."""
 import csv
 import json
+import math
 import os
 import re
 import sqlite3
@@ -104,7 +105,7 @@ with tempfile.TemporaryDirectory() as tmp:
     now, before = figures_of(current, pages), figures_of(earlier, pages)
     check(data.get("anterior") == {"respuestas": 400}, f"the earlier total: {data.get('anterior')}")
 
-    compared = 0
+    compared = tested = significant = 0
     for group in data["grupos"]:
         filter_ = key_of(group)
         if filter_ not in now:
@@ -126,6 +127,19 @@ with tempfile.TemporaryDirectory() as tmp:
             check(figure.get("cambio") == expected,
                   f"{filter_} {key}: change {figure.get('cambio')}, worked out {expected}")
             compared += 1
+            # A question's or a service's people are its base: the change is marked beyond
+            # chance exactly where a pooled two-proportion z test reaches 1.96.
+            if re.fullmatch(r"[PC]\d+", key):
+                n1, n2 = figure["n"], figure["anterior"]["n"]
+                p1, p2 = figure[band] / n1, figure["anterior"][band] / n2
+                pooled = (figure[band] + figure["anterior"][band]) / (n1 + n2)
+                var = pooled * (1 - pooled) * (1 / n1 + 1 / n2)
+                z = (p1 - p2) / math.sqrt(var) if var > 0 else 0
+                if abs(abs(z) - 1.959963984540054) > 1e-9:
+                    tested += 1
+                    significant += abs(z) >= 1.959963984540054
+                    check(figure.get("cambio_significativo") == (abs(z) >= 1.959963984540054),
+                          f"{key}: z {z:.3f}, marked {figure.get('cambio_significativo')}")
             # The known changes: p7 up, p11 down, the rest as it was.
             page_of = next((p for p, keys in pages.items() if key == p or key in keys), None)
             if not filter_ and page_of == "p7":
@@ -138,6 +152,8 @@ with tempfile.TemporaryDirectory() as tmp:
     for key in ["p7", "p11", "P1", "P40", "C3"]:
         check("cambio" in everyone["cifras"][key], f"no change of {key} for everyone")
     check(compared > 100, f"only {compared} figures compared")
+    check(tested > 50 and 0 < significant < tested,
+          f"{significant} of {tested} changes beyond chance")
 
     # The page: arrows where both show the figure, the summary's rises and falls.
     text = open(page, encoding="utf-8").read()
@@ -147,7 +163,7 @@ with tempfile.TemporaryDirectory() as tmp:
         return re.sub(r"<[^>]+>", "", match.group(1)).replace("\u00a0", " ") if match else ""
 
     check("▲" in section("tema-p7") and "▼" in section("tema-p11") and
-          "= 0" in section("tema-p12"), "the topics' arrows")
+          "sin cambio" in section("tema-p12"), "the topics' arrows")
     check("▲" in section("resumen-compromiso"), "the engagement index did not rise")
     rises = re.findall(r"<li><span class=\"texto\">(\d+)\.", section_html := re.search(
         r'id="resumen-suben"(.*?)</ol>', text, re.S).group(1))
@@ -164,7 +180,7 @@ with tempfile.TemporaryDirectory() as tmp:
     # The heat maps: a cell's third line is its change, as the figures file gives it, once per
     # shown cell of every group and, in each map's first row, the site's.
     drawn = sorted(int(m.replace("\u2212", "-").replace("+", "")) for m in re.findall(
-        r"<text[^>]*class=\"cambio\"[^>]*>[▲▼=]\u00a0([+\u2212]?\d+)</text>", text))
+        r"<text[^>]*class=\"cambio\"[^>]*>ant\. (?:[▲▼]\u00a0)?([+\u2212]?\d+)</text>", text))
     maps = text.count('<section class="breakdown"')
     topics = [k for k in data["grupos"][0]["cifras"] if re.fullmatch(r"p\d+", k)]
     expected_cells = [figure["cambio"] for group in data["grupos"]

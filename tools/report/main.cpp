@@ -74,6 +74,16 @@ int main(int argc, char** argv) {
            "plants, shifts and their crews too; two columns without one give department and "
            "headcount.",
            "FILE");
+    option("por",
+           "Write a page for each group of COLUMN (Departamento, Planta, Turno, Clasificacion) or "
+           "of two columns crossed (Planta,Turno) into --carpeta; repeat for several. Each page is "
+           "part of the same publication as the report, audited with it.",
+           "COLUMN");
+    option("alcance",
+           "Write the page of one group, COLUMN=GROUP (Departamento=PRODUCCION, "
+           "Planta=LINEA ROBLE,Turno=PRIMERO), into --carpeta; repeat for several.",
+           "COLUMN=GROUP");
+    option("carpeta", "The folder of the pages of --por and --alcance (made if missing).", "DIR");
     option("min-grupo", "Smallest group whose figures are shown (default 5, at least 3).", "N");
     option("min-comentarios", "Fewest comments for a question's comments to be shown (default 10).",
            "N");
@@ -103,6 +113,9 @@ int main(int argc, char** argv) {
         request.codebook = parser.value(QStringLiteral("libro"));
         request.xlsx = parser.value(QStringLiteral("xlsx"));
         request.staffList = parser.value(QStringLiteral("plantilla"));
+        request.areasBy = parser.values(QStringLiteral("por"));
+        request.areaScopes = parser.values(QStringLiteral("alcance"));
+        request.folder = parser.value(QStringLiteral("carpeta"));
         request.labels = parser.isSet(QStringLiteral("etiquetas"));
         request.rules.minGroup =
             commandLine.intValue(QStringLiteral("min-grupo"), request.rules.minGroup);
@@ -112,11 +125,13 @@ int main(int argc, char** argv) {
         if (request.sources.isEmpty())
             throw std::invalid_argument("name at least one SOURCE");
         if (request.html.isEmpty() && request.figures.isEmpty() && request.csv.isEmpty() &&
-            request.codebook.isEmpty() && request.xlsx.isEmpty())
+            request.codebook.isEmpty() && request.xlsx.isEmpty() && request.folder.isEmpty())
+            throw std::invalid_argument("name at least one output: --html, --cifras, --csv, "
+                                        "--libro, --xlsx or --carpeta");
+        if (!request.earlier.isEmpty() && request.html.isEmpty() && request.figures.isEmpty() &&
+            request.folder.isEmpty())
             throw std::invalid_argument(
-                "name at least one output: --html, --cifras, --csv, --libro or --xlsx");
-        if (!request.earlier.isEmpty() && request.html.isEmpty() && request.figures.isEmpty())
-            throw std::invalid_argument("--anterior compares the figures of --html or --cifras");
+                "--anterior compares the figures of --html, --cifras or --carpeta");
         if (request.earlier.isEmpty() &&
             (parser.isSet(QStringLiteral("encuesta-anterior")) || !request.earlierLedger.isEmpty()))
             throw std::invalid_argument(

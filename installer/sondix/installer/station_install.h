@@ -38,6 +38,12 @@ QString concentratorIniLine(const QString& concentrator);
 // empty, a line break, a relative folder, or a server URI that is malformed or holds a password.
 QString concentratorRefusal(const QString& concentratorLine);
 
+// Why a concentrator cannot be this user's own station, as the user's paths map it (English);
+// empty when it can: the station folder, or a folder inside it, however it is written (a Windows
+// path, the mapped folder, a way through a symbolic link). The station would forward each
+// response into its own database, or into a folder that goes when the station is removed.
+QString stationFolderRefusal(const QString& concentratorLine);
+
 // What may keep the station from forwarding, not a refusal, since a share may be mounted later:
 // a concentrator folder that does not exist, that the current user cannot write, or that holds
 // no database yet (English).

@@ -34,10 +34,12 @@ struct Change {
 
 std::optional<Change> changeOf(const std::optional<Share>& now, const std::optional<Share>& before);
 
-// The change as the page writes it: "▲ +7", "▼ −3", or "=" within one point ("= 0", "= +1").
-QString changeText(int points);
-// The span the page shows beside a figure: the arrow, the points and the earlier share.
-void changeMark(PageText& page, const std::optional<Change>& change);
+// The change as the page writes it: "▲ +7", "▼ −3" where it is unlikely to be chance
+// (significance.h), the bare points where it may be ("+7", "+1"), "sin cambio" for none.
+QString changeText(int points, bool beyondChance = true);
+// The span the page shows beside a figure's favourable share: "cambio", the change in points
+// and the earlier share, coloured only where the change is beyond chance.
+void changeMark(PageText& page, const std::optional<Change>& change, bool beyondChance = true);
 
 // The earlier survey's figure matching one of this report, when the report has an earlier one.
 const TopicFigures* earlierTopic(const Report& report, qsizetype topic);

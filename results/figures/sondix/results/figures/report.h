@@ -119,6 +119,26 @@ struct Damage {
     int value;
 };
 
+struct Report;
+
+// What an area page is of: one group of one of the site's breakdowns, shown beside the whole
+// site's figures. Its figures are those the site's publication released for that group, so that
+// the page publishes nothing the audit did not check.
+struct Area {
+    qsizetype breakdown = -1; // into the site's Report::breakdowns
+    qsizetype group = -1;     // into that breakdown's groups
+    QString title;            // "Departamento PRODUCCIÓN"
+    Group of;                 // the group as the site's participation shows it
+    std::shared_ptr<const Report> site;
+    bool shown() const { return of.respondents.has_value() && *of.respondents > 0; }
+};
+
+// An area page the site's page links to.
+struct AreaLink {
+    QString title;
+    QString href; // relative to the site's page
+};
+
 struct Report {
     Rules rules;
     int responses = 0;     // counted in the figures shown (damaged rows are not)
@@ -143,6 +163,10 @@ struct Report {
     // The earlier survey's figures (--anterior), audited as a publication of that survey under
     // its own ledger, or none. Its lists align with these: the same questionnaire.
     std::shared_ptr<const Report> earlier;
+    // Of an area page: its group and the site; absent on the site's own page.
+    std::optional<Area> area;
+    // On the site's page: the area pages written with it.
+    QList<AreaLink> areaLinks;
 };
 
 } // namespace sondix::results

@@ -39,6 +39,14 @@ public:
     Report report(const Rules& rules, const StaffList& staff = {},
                   const std::vector<Release>& history = {}) const;
 
+    // The page of one group of the site's report (`site`, as report() gave it): the group's
+    // participation, topics, questions and services as the site's publication released them for
+    // it, and the crossed groups within it (the site's own cells). It publishes nothing new:
+    // every figure is a sum over a group that publication shows, so the audit of the site's page
+    // covers it. A group the site hides gives a report that shows nothing but why.
+    Report area(const std::shared_ptr<const Report>& site, qsizetype breakdown,
+                qsizetype group) const;
+
     // The atoms the audit sees (for tests).
     std::vector<Atom> atoms() const;
     // Populations: everyone, then those who answered each topic.
@@ -67,6 +75,10 @@ private:
         std::vector<long long> sums;
     };
     class Figures;
+    TopicFigures topicFigures(Figures& figures, qsizetype topic,
+                              const std::optional<GroupKey>& group, const Rules& rules) const;
+    QList<ServiceFigures> serviceFigures(Figures& figures, const std::optional<GroupKey>& group,
+                                         const Rules& rules) const;
 
     // saysNothing(), remembered for the last few thousand texts.
     bool saysNothingOf(const QString& comment);

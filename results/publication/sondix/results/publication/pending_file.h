@@ -8,9 +8,13 @@ namespace sondix::results {
 
 class PendingFile {
 public:
+    // Who may read the file once in place: its owner alone (raw rows, the ledger), or whoever
+    // the user's umask lets read a new file (a page meant to be shared).
+    enum class Access { Owner, Usual };
+
     // Creates the temporary file in the target's folder. Throws platform::Error naming the
     // target when the folder cannot take it.
-    explicit PendingFile(const QString& target);
+    explicit PendingFile(const QString& target, Access access = Access::Owner);
     ~PendingFile(); // removes the temporary file unless committed
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;

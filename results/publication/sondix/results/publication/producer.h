@@ -24,6 +24,11 @@ struct Request {
     QStringList earlier;
     QString earlierSurvey = QStringLiteral("encuesta");
     QString earlierLedger;
+    // Area pages, beside the site's page, into `folder`: every group of each breakdown named
+    // ("Departamento", "Planta,Turno"), and each group named ("Departamento=PRODUCCION").
+    QStringList areasBy;
+    QStringList areaScopes;
+    QString folder;
     bool labels = false;
     Rules rules;
     int lockWaitSeconds = 30;
