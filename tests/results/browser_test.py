@@ -359,9 +359,12 @@ with tempfile.TemporaryDirectory() as tmp:
     for row in drivers:
         check(re.search(r"[\u2212]?[01],\d\d\s*\d+\u00a0%", row.get("text", "")),
               f"an association reads {row.get('text')!r}")
-    marked = [e["attrs"].get("class") == "actuar" for e in drivers]
-    check(0 < sum(marked) < len(drivers), f"rows marked to act on first: {marked}")
-    for row, mark in zip(drivers, marked):
+    themes = [e for e in dom.elements if e["tag"] == "tr" and e["owner"] == "asociaciones-temas"
+              and "data-tema" in e["attrs"]]
+    marked = [e["attrs"].get("class") == "actuar" for e in themes]
+    check(len(themes) >= 5 and sum(marked) <= len(themes) // 2,
+          f"topics marked to act on first: {marked}")
+    for row, mark in zip(themes, marked):
         check(("Actuar primero" in row.get("text", "")) == mark,
               f"a row marked {mark} reads {row.get('text')!r}")
     check("Asociación no es causa" in dom.text_by_id.get("compromiso", ""),
