@@ -86,7 +86,8 @@ struct XlsxWriter::Impl {
     }
 };
 
-XlsxWriter::XlsxWriter(const QString& path, bool labels) : d(std::make_unique<Impl>(path, labels)) {
+XlsxWriter::XlsxWriter(const QString& path, bool labels, bool summary)
+    : d(std::make_unique<Impl>(path, labels)) {
     // Temporary files go beside the workbook, on the disk that will hold it anyway.
     d->tmpdir = QFileInfo(path).absolutePath().toStdString();
     lxw_workbook_options options{};
@@ -100,18 +101,35 @@ XlsxWriter::XlsxWriter(const QString& path, bool labels) : d(std::make_unique<Im
         throw platform::Error(
             QStringLiteral("Cannot create %1").arg(QDir::toNativeSeparators(path)));
     lxw_workbook* workbook = d->workbook.get();
+    lxw_worksheet* about = workbook_add_worksheet(workbook, "Léame");
     d->responses = workbook_add_worksheet(workbook, "Respuestas");
     d->codebook = workbook_add_worksheet(workbook, "Libro de códigos");
-    d->summary = workbook_add_worksheet(workbook, "Resumen por pregunta");
+    if (summary)
+        d->summary = workbook_add_worksheet(workbook, "Resumen por pregunta");
     d->bold = workbook_add_format(workbook);
     d->decimal = workbook_add_format(workbook);
     d->heading = workbook_add_format(workbook);
     d->wrapped = workbook_add_format(workbook);
     d->topicName = workbook_add_format(workbook);
-    if (!d->responses || !d->codebook || !d->summary || !d->bold || !d->decimal || !d->heading ||
-        !d->wrapped || !d->topicName)
+    if (!about || !d->responses || !d->codebook || (summary && !d->summary) || !d->bold ||
+        !d->decimal || !d->heading || !d->wrapped || !d->topicName)
         d->fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
     format_set_bold(d->bold);
+    const char* const lines[] = {
+        "Respuestas individuales: este libro NO está anonimizado.",
+        "Contiene cada respuesta tal como se guardó, una por fila, para los analistas de la "
+        "consultora.",
+        "No lo comparta como resultados: el documento que se comparte es el informe (HTML).",
+        summary ? "La hoja «Resumen por pregunta» da las cifras del informe hecho en la misma "
+                  "ejecución, auditadas con su registro de publicaciones: las mismas que la página."
+                : "Sin hoja de resumen: se escribe solo junto con el informe (--html o --cifras), "
+                  "con sus mismas cifras auditadas.",
+    };
+    lxw_row_t line = 0;
+    for (const char* text : lines) {
+        d->string(about, line, 0, text, line == 0 ? d->bold : nullptr);
+        ++line;
+    }
     format_set_num_format(d->decimal, "0.00");
     format_set_bold(d->heading);
     format_set_text_wrap(d->heading);
@@ -129,9 +147,12 @@ XlsxWriter::XlsxWriter(const QString& path, bool labels) : d(std::make_unique<Im
     } widths[] = {{0, 9, nullptr},  {1, 24, d->wrapped}, {2, 60, d->wrapped}, {3, 8, nullptr},
                   {4, 14, nullptr}, {5, 12, nullptr},    {6, 12, nullptr},    {7, 8, nullptr},
                   {8, 14, nullptr}, {9, 12, nullptr},    {10, 14, nullptr}};
-    for (const auto& w : widths)
-        d->check(worksheet_set_column(d->summary, w.column, w.column, w.width, w.format));
-    worksheet_freeze_panes(d->summary, 1, 0);
+    for (const auto& w : widths) {
+        if (d->summary)
+            d->check(worksheet_set_column(d->summary, w.column, w.column, w.width, w.format));
+    }
+    if (d->summary)
+        worksheet_freeze_panes(d->summary, 1, 0);
     worksheet_freeze_panes(d->responses, 1, 1);
     lxw_col_t c = 0;
     for (const schema::Column& column : schema::responses().columns)
@@ -160,7 +181,7 @@ void XlsxWriter::add(const QString& id, std::span<const int> answers, const QStr
     d->string(sheet, r, schema::kFirstCommentColumn + 1, cellText(comment2));
 }
 
-void XlsxWriter::finish(const Report& report) {
+void XlsxWriter::finish(const Report* audited) {
     const survey::Questionnaire& questionnaire = survey::Questionnaire::instance();
 
     // The codebook, as the CSV codebook has it; values as numbers.
@@ -178,6 +199,11 @@ void XlsxWriter::finish(const Report& report) {
         ++r;
     }
 
+    if (d->summary == nullptr || audited == nullptr) {
+        d->check(workbook_close(d->workbook.release()));
+        return;
+    }
+    const Report& report = *audited;
     // The summary: each agreement question, then each service. Hidden figures read as in the
     // report, and shown ones are the page's own, rounded as the page rounds them: whole percents
     // and a mean to two decimals, so no spreadsheet rounds a figure differently.
