@@ -331,6 +331,8 @@ void hotGroupList(PageText& page, const char16_t* id, const std::vector<HotGroup
 // from the rest beyond chance, each with its change since the earlier survey; then the few
 // furthest above it, where something works.
 void whereToAct(PageText& page, const Report& report) {
+    if (report.breakdowns.isEmpty())
+        return; // an area page without groups of its own
     const std::vector<HotGroup> below = hotGroups(report, true);
     const std::vector<HotGroup> above = hotGroups(report, false);
     page.markup(u"<div id=\"donde-actuar\"><h3>Dónde actuar</h3>");

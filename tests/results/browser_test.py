@@ -420,11 +420,14 @@ with tempfile.TemporaryDirectory() as tmp:
     shutil.copy(os.path.join(tmp, "registro.json"), os.path.join(tmp, "registro-areas.json"))
     run(REPORT, "--html", os.path.join(tmp, "con-areas.html"), "--min-grupo", str(MIN_GROUP),
         "--registro", os.path.join(tmp, "registro-areas.json"), "--plantilla", staff,
-        "--por", "Planta", "--carpeta", areas, db)
-    area_page = os.path.join(areas, "planta-linea-roble.html")
-    check(os.path.exists(area_page), f"no area page {area_page}: {os.listdir(areas)}")
-    if os.path.exists(area_page):
-        first_screen(open(area_page, encoding="utf-8").read(), "report-area.png")
+        "--por", "Planta", "--por", "Departamento", "--carpeta", areas, db)
+    # The guides show the first area page with figures of its own (the audit may hide plants).
+    shown = [n for n in sorted(os.listdir(areas))
+             if 'id="area-reservada"' not in open(os.path.join(areas, n), encoding="utf-8").read()]
+    check(shown, f"no area page with figures: {os.listdir(areas)}")
+    if shown:
+        first_screen(open(os.path.join(areas, shown[0]), encoding="utf-8").read(),
+                     "report-area.png")
 
     # A phone: 400 pixels wide, nothing cut, the heat maps scrolling in their own boxes with the
     # group names kept in view.
