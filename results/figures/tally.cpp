@@ -670,13 +670,20 @@ Report Tally::area(const std::shared_ptr<const Report>& site, qsizetype breakdow
     report.area = Area{breakdown, group, breakdownName(of) + u' ' + chosen.caption, chosen, site};
     Figures figures(*this, report.releases, report.published);
     const int everyone = figures.lastRelease(0, key);
-    report.anyShown = everyone > 0 && chosen.respondents.value_or(0) > 0;
-    if (!report.anyShown)
-        return report;
-    report.responses = *chosen.respondents;
+    // A group whose count is hidden may still have topics the publication shows (those who
+    // answered them are another population): its page shows those, its count "reservado".
+    report.responses = everyone > 0 ? chosen.respondents.value_or(0) : 0;
     report.services = serviceFigures(figures, key, report.rules);
     for (qsizetype t = 0; t < topics_.size(); ++t)
         report.topics.append(topicFigures(figures, t, key, report.rules));
+    report.anyShown = report.responses > 0 ||
+                      std::any_of(report.topics.begin(), report.topics.end(),
+                                  [](const TopicFigures& t) { return t.figures.has_value(); });
+    if (!report.anyShown) {
+        report.topics.clear();
+        report.services.clear();
+        return report;
+    }
     // Comments are the site's only: their texts, compared between pages, would tell which small
     // group wrote one. Their number is left out with them.
     for (const survey::Question* question : commentQuestions_)

@@ -201,7 +201,7 @@ void participation(PageText& page, const Report& report) {
     const int minGroup = report.rules.minGroup;
     page.markup(u"<section id=\"participacion\"><h2>Participación</h2>"
                 u"<p>Respuestas en total: <b id=\"total\">")
-        .text(countText(report.responses))
+        .text(report.area && !report.area->counted() ? reservedText() : countText(report.responses))
         .markup(u"</b></p>");
     if (report.waiting > 0 && report.anyShown) {
         const bool one = report.waiting == 1;
@@ -506,7 +506,8 @@ QByteArray htmlReport(const Report& report, const QDateTime& generated) {
     if (report.area && !report.anyShown) {
         hiddenArea(page, report);
         rules(page, report);
-    } else if (report.responses == 0 && report.waiting == 0 && report.damagedRows == 0) {
+    } else if (!report.area && report.responses == 0 && report.waiting == 0 &&
+               report.damagedRows == 0) {
         page.markup(u"<p class=\"empty\" id=\"vacio\">Todavía no hay respuestas.</p>");
     } else {
         summary(page, report);

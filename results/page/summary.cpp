@@ -360,11 +360,17 @@ qsizetype engagementTopic(const Report& report) {
 }
 
 void summary(PageText& page, const Report& report) {
-    page.markup(u"<section id=\"resumen\"><h2>Resumen</h2><p id=\"resumen-respuestas\">"
-                u"Respondieron <b>")
-        .text(countText(report.responses))
-        .markup(u"</b> ")
-        .text(report.responses == 1 ? u"persona" : u"personas");
+    page.markup(u"<section id=\"resumen\"><h2>Resumen</h2><p id=\"resumen-respuestas\">");
+    if (report.area && !report.area->counted())
+        page.markup(u"Respondieron <b>")
+            .text(reservedText())
+            .markup(
+                u"</b>: el número de este grupo no se publica; sí los temas que pueden publicarse");
+    else
+        page.markup(u"Respondieron <b>")
+            .text(countText(report.responses))
+            .markup(u"</b> ")
+            .text(report.responses == 1 ? u"persona" : u"personas");
     if (report.earlier)
         page.markup(u"; en la encuesta anterior, ").text(countText(report.earlier->responses));
     page.markup(u".</p>");

@@ -421,9 +421,9 @@ with tempfile.TemporaryDirectory() as tmp:
     run(REPORT, "--html", os.path.join(tmp, "con-areas.html"), "--min-grupo", str(MIN_GROUP),
         "--registro", os.path.join(tmp, "registro-areas.json"), "--plantilla", staff,
         "--por", "Planta", "--por", "Departamento", "--carpeta", areas, db)
-    # The guides show the first area page with figures of its own (the audit may hide plants).
-    shown = [n for n in sorted(os.listdir(areas))
-             if 'id="area-reservada"' not in open(os.path.join(areas, n), encoding="utf-8").read()]
+    # The guides show the first area page whose count is shown (the audit may hide plants).
+    shown = [n for n in sorted(os.listdir(areas)) if re.search(
+        r'<b id="total">\d', open(os.path.join(areas, n), encoding="utf-8").read())]
     check(shown, f"no area page with figures: {os.listdir(areas)}")
     if shown:
         first_screen(open(os.path.join(areas, shown[0]), encoding="utf-8").read(),

@@ -130,7 +130,8 @@ struct Area {
     QString title;            // "Departamento PRODUCCIÓN"
     Group of;                 // the group as the site's participation shows it
     std::shared_ptr<const Report> site;
-    bool shown() const { return of.respondents.has_value() && *of.respondents > 0; }
+    // Whether its count is shown: a group hidden in the count may still show some topics.
+    bool counted() const { return of.respondents.has_value(); }
 };
 
 // An area page the site's page links to.
