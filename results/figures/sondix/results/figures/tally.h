@@ -77,8 +77,12 @@ private:
     class Figures;
     TopicFigures topicFigures(Figures& figures, qsizetype topic,
                               const std::optional<GroupKey>& group, const Rules& rules) const;
+    // `releases[s]`: the last publication whose figures of service s may be shown.
     QList<ServiceFigures> serviceFigures(Figures& figures, const std::optional<GroupKey>& group,
-                                         const Rules& rules) const;
+                                         const Rules& rules,
+                                         const std::vector<int>& releases) const;
+    int serviceRelease(qsizetype service, const std::vector<Release>& releases, bool published,
+                       int minGroup) const;
 
     // saysNothing(), remembered for the last few thousand texts.
     bool saysNothingOf(const QString& comment);
