@@ -352,6 +352,10 @@ TEST_F(ReportCommand, ASecondReportKeepsItsFiguresUntilEnoughNewResponsesArrive)
     EXPECT_TRUE(
         second.contains(QStringLiteral("ha llegado 1 respuesta más. No se cuenta todavía")));
     EXPECT_TRUE(second.contains(QStringLiteral("al menos 4 más")));
+    // The heat maps mark the rows kept as last published, and say why, where the first did not.
+    EXPECT_TRUE(second.contains(QStringLiteral("class=\"note retenidas\"")));
+    EXPECT_TRUE(second.contains(QStringLiteral(") *</text>")));
+    EXPECT_FALSE(first.contains(QStringLiteral("class=\"note retenidas\"")));
     const QJsonObject a = figuresOf(path(QStringLiteral("a.json")));
     const QJsonObject b = figuresOf(path(QStringLiteral("b.json")));
     EXPECT_EQ(b.value(QStringLiteral("respuestas")).toInt(), 23);
