@@ -396,17 +396,30 @@ with tempfile.TemporaryDirectory() as tmp:
     first_bar = int(re.fullmatch(r"\d+x\d+\+\d+\+(\d+)", box.strip()).group(1))
     run("convert", whole, "-crop", f"820x1000+0+{max(0, first_bar - 230)}", "+repage",
         "-colors", "64", "-define", "png:compression-level=9", shot)
-    # The first screen as a reader opens it, for the facilitator's guide: the generation time,
-    # the one thing on the page that changes from run to run, is fixed in the copy it is made
-    # from, so that the picture changes only when the program's page does.
-    generated = re.search(r"Generado el \d\d/\d\d/\d{4} \d\d:\d\d", source)
-    check(generated is not None, "the page does not say when it was generated")
-    if generated:
-        fixed = os.path.join(tmp, "inicio.html")
-        with open(fixed, "w", encoding="utf-8") as f:
-            f.write(source.replace(generated.group(0), "Generado el 01/12/2026 09:00"))
-        chromium("file://" + fixed, "--window-size=820,900", "--hide-scrollbars",
-                 f"--screenshot={os.path.join(SHOTS, 'report-first-screen.png')}")
+    # The first screens of the site's page and of a plant's area page as a reader opens them, for
+    # the facilitator's guide. The generation time, the one thing on a page that changes from run
+    # to run, is fixed in the copy each is made from, so that a picture changes only when the
+    # program's page does. The area pages come from a report of their own, its own ledger.
+    def first_screen(text, picture):
+        generated = re.search(r"Generado el \d\d/\d\d/\d{4} \d\d:\d\d", text)
+        check(generated is not None, f"the page of {picture} does not say when it was generated")
+        if generated:
+            fixed = os.path.join(tmp, "inicio.html")
+            with open(fixed, "w", encoding="utf-8") as f:
+                f.write(text.replace(generated.group(0), "Generado el 01/12/2026 09:00"))
+            chromium("file://" + fixed, "--window-size=820,900", "--hide-scrollbars",
+                     f"--screenshot={os.path.join(SHOTS, picture)}")
+
+    first_screen(source, "report-first-screen.png")
+    areas = os.path.join(tmp, "areas")
+    shutil.copy(os.path.join(tmp, "registro.json"), os.path.join(tmp, "registro-areas.json"))
+    run(REPORT, "--html", os.path.join(tmp, "con-areas.html"), "--min-grupo", str(MIN_GROUP),
+        "--registro", os.path.join(tmp, "registro-areas.json"), "--plantilla", staff,
+        "--por", "Planta", "--carpeta", areas, db)
+    area_page = os.path.join(areas, "planta-linea-roble.html")
+    check(os.path.exists(area_page), f"no area page {area_page}: {os.listdir(areas)}")
+    if os.path.exists(area_page):
+        first_screen(open(area_page, encoding="utf-8").read(), "report-area.png")
 
     # A phone: 400 pixels wide, nothing cut, the heat maps scrolling in their own boxes with the
     # group names kept in view.
