@@ -32,6 +32,7 @@ public:
              const QString& comment2, int wave = 0);
 
     int responses() const { return responses_; }
+    int damagedRows() const { return damagedRows_; }
     const QList<Damage>& damaged() const { return damaged_; }
 
     // The figures under the rules, through the audit, given every earlier publication of the
