@@ -558,12 +558,20 @@ Report Tally::report(const Rules& rules, const StaffList& staff,
                 counts.append(n);
             }
         }
+        // Hidden in the order of their names as text, as every report before chose among equals,
+        // then listed in the order a reader counts them: M2- before M10-.
         const QList<Suppression> hidden = suppress(counts, rules.minGroup);
         for (qsizetype w = 0; w < counts.size(); ++w) {
             report.workstations[w].suppression = hidden[w];
             if (hidden[w] != Suppression::Shown)
                 report.workstations[w].respondents.reset();
         }
+        QCollator numeric{QLocale(QLocale::Spanish, QLocale::Spain)};
+        numeric.setNumericMode(true);
+        std::stable_sort(report.workstations.begin(), report.workstations.end(),
+                         [&](const Workstation& a, const Workstation& b) {
+                             return numeric.compare(a.name, b.name) < 0;
+                         });
     }
     const auto countedIn = [&](int wave, int j) {
         return wave != 0 ? wave <= j
@@ -590,7 +598,7 @@ Report Tally::report(const Rules& rules, const StaffList& staff,
                         texts.append(comment);
                 }
                 list.comments = sortedComments(texts);
-                list.themes = ThemeList::builtIn().group(*list.comments);
+                list.themes = ThemeList::builtIn(list.question->key).group(*list.comments);
             }
         }
         report.comments.append(list);

@@ -14,6 +14,7 @@
 #include "sondix/results/sources/source_reader.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -255,7 +256,16 @@ Outcome produce(const Request& request, const QDateTime& generated) {
     Outcome outcome;
     int shared = 0;
     std::vector<ReadResponse> batch;
+    QElapsedTimer sinceTold;
+    sinceTold.start();
+    const auto tell = [&](const QString& stage, bool now) {
+        if (request.progress && (now || sinceTold.elapsed() >= 250)) {
+            request.progress(stage);
+            sinceTold.restart();
+        }
+    };
     while (reader.next(batch)) {
+        tell(QStringLiteral("%1 rows read").arg(outcome.rowsRead), false);
         for (const ReadResponse& read : batch) {
             const survey::Response& response = read.response;
             const QByteArray digest = QByteArray::fromRawData(
@@ -286,6 +296,7 @@ Outcome produce(const Request& request, const QDateTime& generated) {
                            "survey's own sources")
                 .arg(shared));
 
+    tell(QStringLiteral("%1 rows read, writing").arg(outcome.rowsRead), true);
     // The audited figures for the anonymous outputs and the workbook's summary; the raw rows and
     // the codebook need none.
     Report report;
@@ -306,6 +317,7 @@ Outcome produce(const Request& request, const QDateTime& generated) {
                                       .arg(output.pending.target(), output.file.errorString()));
         output.close();
     };
+    report.title = request.title;
     // Each area page is a view of the site's one publication, beside it.
     std::vector<std::unique_ptr<FileOutput>> areaFiles;
     if (!choices.empty()) {
@@ -325,6 +337,7 @@ Outcome produce(const Request& request, const QDateTime& generated) {
                     continue;
                 names.insert(name);
                 Report area = current.tally.area(site, choice.breakdown, g);
+                area.title = request.title;
                 if (earlierSite)
                     area.earlier = std::make_shared<const Report>(
                         earlier->tally.area(earlierSite, choice.breakdown, g));
