@@ -542,6 +542,8 @@ Report Tally::compute(const Rules& rules, const StaffList& staff,
             if (hidden[w] != Suppression::Shown)
                 report.workstations[w].respondents.reset();
         }
+        // Hidden as above, then listed as people count them: M1-, M2-, M10-.
+        std::ranges::stable_sort(report.workstations, numericLess, &Workstation::name);
     }
     const auto countedIn = [&](int wave, int j) {
         return wave != 0 ? wave <= j
