@@ -9,6 +9,7 @@
 #include "sondix/results/publication/areas.h"
 #include "sondix/results/publication/ledger.h"
 #include "sondix/results/publication/pending_file.h"
+#include "sondix/results/publication/progress.h"
 #include "sondix/results/sources/digest_map.h"
 #include "sondix/results/sources/source_reader.h"
 
@@ -220,7 +221,9 @@ Outcome produce(const Request& request, const QDateTime& generated) {
     Outcome outcome;
     int shared = 0;
     std::vector<ReadResponse> batch;
+    Progress progress;
     while (reader.next(batch)) {
+        progress.rows(outcome.rowsRead);
         for (const ReadResponse& read : batch) {
             const survey::Response& response = read.response;
             const QByteArray digest = QByteArray::fromRawData(
@@ -253,6 +256,8 @@ Outcome produce(const Request& request, const QDateTime& generated) {
 
     // The audited figures for the anonymous outputs, or only the totals for the spreadsheet's
     // summary; the raw rows and the codebook need none.
+    progress.rows(outcome.rowsRead);
+    progress.step("counting");
     Report report;
     std::optional<Report> earlierReport;
     if (current.ledger) {
@@ -276,6 +281,7 @@ Outcome produce(const Request& request, const QDateTime& generated) {
     // Each area page is a view of the site's one publication, beside it.
     std::vector<std::unique_ptr<FileOutput>> areaFiles;
     if (!choices.empty()) {
+        progress.step("writing the area pages");
         const auto site = std::make_shared<const Report>(report);
         const auto earlierSite =
             earlierReport ? std::make_shared<const Report>(*earlierReport) : nullptr;
@@ -304,6 +310,8 @@ Outcome produce(const Request& request, const QDateTime& generated) {
             }
         }
     }
+    if (html || figures)
+        progress.step("writing the page");
     if (html)
         write(*html, htmlReport(report, generated));
     if (figures)
@@ -316,8 +324,10 @@ Outcome produce(const Request& request, const QDateTime& generated) {
         csv->finish();
         csvFile->close();
     }
-    if (xlsx)
+    if (xlsx) {
+        progress.step("writing the workbook");
         xlsx->finish(report);
+    }
 
     current.record(report);
     if (earlier)
