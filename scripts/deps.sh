@@ -14,6 +14,7 @@ packages=(
     libxlsxwriter-dev chromium python3-openpyxl libreoffice-calc-nogui
     dpkg-dev lintian groff-base adduser cage xwayland grim qt6-wayland systemd procps
     dbus-daemon at-spi2-core python3-pyatspi libfontconfig-dev qt6-translations-l10n
+    orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
 )
 
 missing=()

@@ -1,6 +1,7 @@
 // The questionnaire pages, built from the questionnaire: every title, label, face, row panel,
 // group box, radio button and comment box stands where the questionnaire's layout says.
 #include "sondix/station/frm_encuesta.h"
+#include "sondix/station/station_accessible.h"
 #include "sondix/station/station_fonts.h"
 #include "sondix/station/station_stage.h"
 
@@ -34,8 +35,8 @@ constexpr int kBulletIndent = 24; // the tab after the bullet: the text hangs at
 const int kTextPixels = pointsToPixels(12);
 const int kLabelPixels = pointsToPixels(8);
 
-QFrame* panel(QWidget* parent, const QString& name, const QRect& geometry) {
-    auto* frame = new QFrame(parent);
+// A panel with the platform's raised edge of one pixel.
+QFrame* raised(QFrame* frame, const QString& name, const QRect& geometry) {
     frame->setObjectName(name);
     frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
     frame->setLineWidth(1);
@@ -43,9 +44,20 @@ QFrame* panel(QWidget* parent, const QString& name, const QRect& geometry) {
     return frame;
 }
 
-// A label at a point, as wide as its text.
-QLabel* textAt(QWidget* parent, const QString& text, const QPoint& at, const QFont& font) {
-    auto* label = new QLabel(text, parent);
+QFrame* panel(QWidget* parent, const QString& name, const QRect& geometry) {
+    return raised(new QFrame(parent), name, geometry);
+}
+
+// A page, or the box or row of a question's options.
+QFrame* group(QWidget* parent, StationGroup::Kind kind, const QString& name,
+              const QRect& geometry) {
+    return raised(new StationGroup(parent, kind), name, geometry);
+}
+
+// A label at a point, as wide as its text; a heading is read as one.
+QLabel* textAt(QWidget* parent, const QString& text, const QPoint& at, const QFont& font,
+               bool heading = false) {
+    auto* label = heading ? new StationHeading(text, parent) : new QLabel(text, parent);
     label->setFont(font);
     label->move(at);
     label->resize(label->sizeHint());
@@ -75,14 +87,14 @@ QLabel* face(QWidget* parent, const QPixmap& picture, const QPoint& at, const QS
 
 void addTitle(QWidget* parent, const Page& page) {
     textAt(parent, page.title, page.titlePosition,
-           stationFont(pointsToPixels(page.titlePointSize), true));
+           stationFont(pointsToPixels(page.titlePointSize), true), true);
 }
 
 } // namespace
 
 QFrame* TFrmEncuesta::createPage(const QString& name, const QSize& size) {
     // A page paints no background of its own: the gradient shows through its raised edge.
-    QFrame* page = panel(this, name, QRect(QPoint(8, 8), size));
+    QFrame* page = group(this, StationGroup::Kind::Page, name, QRect(QPoint(8, 8), size));
     page->hide();
     return page;
 }
@@ -145,7 +157,7 @@ void TFrmEncuesta::fillInformationPage(QFrame* panelP1, const Page& page) {
         const QPoint at(8, paragraph.top);
         switch (paragraph.kind) {
         case Paragraph::Heading:
-            textAt(panelP1, paragraph.text, at, heading);
+            textAt(panelP1, paragraph.text, at, heading, true);
             break;
         case Paragraph::Bullet:
             // "•", a tab, the text: every line of the text starts at the tab.
@@ -164,8 +176,8 @@ void TFrmEncuesta::fillClassificationPage(QFrame* panelP2, const Page& page) {
     const QFont title = stationFont(pointsToPixels(16), true);
     const QFont caption = stationFont(kTextPixels);
     for (const Question& question : page.questions) {
-        textAt(panelP2, question.text, question.titlePosition, title);
-        QFrame* box = panel(panelP2, question.boxName, question.box);
+        textAt(panelP2, question.text, question.titlePosition, title, true);
+        QFrame* box = group(panelP2, StationGroup::Kind::Question, question.boxName, question.box);
         box->setFont(caption);
         addRadioQuestion(box, question, [box](const Option& option, const QRadioButton& button) {
             const QSize hint = button.sizeHint();
@@ -200,19 +212,15 @@ void TFrmEncuesta::fillScalePage(QFrame* panelScale, const Page& page) {
     const QFont text = stationFont(kTextPixels);
     int top = layout.firstRowTop;
     for (const Question& question : page.questions) {
-        QFrame* row = panel(panelScale, question.boxName, {});
+        QFrame* row = group(panelScale, StationGroup::Kind::Question, question.boxName, {});
         QLabel* label =
             wrappedText(row, question.text, {layout.textLeft, 0}, layout.textWidth, text);
         const int height = std::max(layout.minRowHeight, label->height() + layout.rowPadding);
         row->setGeometry(layout.rowLeft, top, layout.rowWidth, height);
         label->move(layout.textLeft, (height - label->height()) / 2);
-        addRadioQuestion(
-            row, question,
-            [height](const Option& option, const QRadioButton&) {
-                return QRect(option.position.x(), (height - kButtonSize) / 2, kButtonSize,
-                             kButtonSize);
-            },
-            columnLabels(model_.questionnaire().scale(*page.scale)));
+        addRadioQuestion(row, question, [height](const Option& option, const QRadioButton&) {
+            return QRect(option.position.x(), (height - kButtonSize) / 2, kButtonSize, kButtonSize);
+        });
         top += height + layout.rowGap;
     }
 }
@@ -248,18 +256,14 @@ void TFrmEncuesta::fillServicePage(QFrame* panelService, const Page& page) {
 
     for (int i = 0; i < page.questions.size(); ++i) {
         const Question& question = page.questions[i];
-        QFrame* row = panel(panelService, question.boxName,
+        QFrame* row = group(panelService, StationGroup::Kind::Question, question.boxName,
                             {layout.rowLeft, layout.rowTops[i], layout.rowWidth, layout.rowHeight});
         QLabel* caption = textAt(row, question.text, {layout.textLeft, 0}, text);
         caption->move(layout.textLeft, (layout.rowHeight - caption->height()) / 2);
         const int height = layout.rowHeight;
-        addRadioQuestion(
-            row, question,
-            [height](const Option& option, const QRadioButton&) {
-                return QRect(option.position.x(), (height - kButtonSize) / 2, kButtonSize,
-                             kButtonSize);
-            },
-            columnLabels(scale));
+        addRadioQuestion(row, question, [height](const Option& option, const QRadioButton&) {
+            return QRect(option.position.x(), (height - kButtonSize) / 2, kButtonSize, kButtonSize);
+        });
     }
 }
 
@@ -291,33 +295,22 @@ void TFrmEncuesta::fillCommentsPage(QFrame* panelComments, const Page& page) {
     Memo2->hide();
 }
 
-QHash<int, QString> TFrmEncuesta::columnLabels(const Scale& scale) {
-    QHash<int, QString> labels;
-    for (const survey::ScaleColumn& column : scale.columns)
-        labels.insert(column.value, column.label);
-    return labels;
-}
-
 void TFrmEncuesta::addRadioQuestion(QFrame* box, const Question& question,
-                                    const ButtonGeometry& geometry,
-                                    const QHash<int, QString>& columnLabels) {
+                                    const ButtonGeometry& geometry) {
     // One handler per question, shared by its options: it raises the question's answered flag.
     // The design names it after the question's lowest-numbered option (RadioButton448Click).
     const QString handler = question.handlerName();
-    QString asked = question.text.trimmed(); // "SEÑALE SU PLANTA:" reads without its colon
-    if (asked.endsWith(QLatin1Char(':')))
-        asked.chop(1);
+    // A screen reader reads the options as a group named by the question.
+    box->setAccessibleName(spokenQuestion(question));
     auto* group = new QButtonGroup(box);
     group->setExclusive(true);
     for (const Option& option : question.options) {
-        auto* button = new QRadioButton(option.caption, box);
+        auto* button = new StationOption(option.caption, box);
         button->setObjectName(option.buttonName);
         button->setProperty("onClick", handler);
         button->setGeometry(geometry(option, *button));
         // A screen reader reads the question with the option, never the option alone.
-        const QString optionText =
-            option.caption.isEmpty() ? columnLabels.value(option.value) : option.caption;
-        button->setAccessibleName(asked + QStringLiteral(": ") + optionText);
+        button->setAccessibleName(spokenOption(question, option));
         // Tab stops once per question, on its first option (on its chosen one once there is
         // one); the arrow keys move between its options.
         if (!group->buttons().isEmpty())

@@ -4,11 +4,13 @@
 #include "sondix/station/focus_ring.h"
 #include "sondix/station/frm_encuesta.h"
 #include "sondix/station/idle_reset.h"
+#include "sondix/station/station_accessible.h"
 #include "sondix/station/station_stage.h"
 
 #include "sondix/art/art.h"
 #include "sondix/platform/application.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -39,7 +41,17 @@ void TFrmEncuesta::showPage(QFrame* page) {
     placePage(page);
     page->show();
     focusFirstControl(page);
+    announcePage(page);
     watchIdle();
+}
+
+void TFrmEncuesta::announcePage(QWidget* page) {
+    // A screen reader reads the page's name when the focus moves into it; where the focus
+    // stays outside (on the next control, past a page without controls), it is told.
+    // The first page is read with the window's name as the window opens.
+    const QWidget* focus = QApplication::focusWidget();
+    if (isVisible() && (!focus || !page->isAncestorOf(focus)))
+        announce(this, page->accessibleName());
 }
 
 void TFrmEncuesta::focusFirstControl(QWidget* page) {
@@ -158,6 +170,7 @@ void TFrmEncuesta::closeQuestionnaire() {
     Image2->hide();
     p20->show();
     focusFirstControl(p20);
+    announcePage(p20);
     watchIdle();
 }
 

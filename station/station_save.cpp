@@ -57,10 +57,10 @@ QStringList secretsOf(const Model& model) {
 // renumbered or edited by hand) is not trusted and everything is checked again.
 const QString kForwardedTable = QStringLiteral("sondix_forwarded");
 
-QString responseColumns(const QString& table = {}) {
+QString responseColumns() {
     QStringList names;
     for (const schema::Column& column : schema::responses().columns)
-        names.append(table + QLatin1Char('"') + column.name + QLatin1Char('"'));
+        names.append(QLatin1Char('"') + column.name + QLatin1Char('"'));
     return names.join(QStringLiteral(", "));
 }
 
@@ -151,36 +151,38 @@ StationSave::Outcome StationSave::save(const Model& model, const Progress& progr
 }
 
 StationSave::Backlog StationSave::unforwardedRows(Concentrator& concentrator) {
-    // The note is trusted only when it matches the station's table and this concentrator holds
-    // the noted row: one restored from an older copy, replaced by a fresh file, or another one
-    // altogether (a station moved from a file to a server) gets every row checked.
-    qlonglong after = 0;
-    platform::Rows noted(
+    // The note is a shortcut only, trusted when it matches the station's table and this
+    // concentrator still holds every row up to the noted one: a concentrator restored from an
+    // older copy, one that kept the save's first commit but lost its second, a server that lost
+    // its last commits, a fresh file or another concentrator altogether (a station moved from a
+    // file to a server) gets every row it lacks.
+    qlonglong noted = 0;
+    platform::Rows noteTable(
         station_,
         QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?"),
         {kForwardedTable});
-    if (noted.next() && noted.asInteger(0) > 0) {
-        platform::Rows note(
-            station_,
-            QStringLiteral("SELECT %1, f.last_row FROM %2 AS f JOIN %3 AS d ON "
-                           "d.rowid = f.last_row AND d.Id IS f.last_id")
-                .arg(responseColumns(QStringLiteral("d.")), kForwardedTable, schema::kResponses));
-        if (note.next() && concentrator.holds(forwardedForm(note)))
-            after = note.value(schema::kResponseColumnCount).toLongLong();
+    if (noteTable.next() && noteTable.asInteger(0) > 0) {
+        platform::Rows note(station_,
+                            QStringLiteral("SELECT f.last_row FROM %1 AS f JOIN %2 AS d ON "
+                                           "d.rowid = f.last_row AND d.Id IS f.last_id")
+                                .arg(kForwardedTable, schema::kResponses));
+        if (note.next())
+            noted = note.value(0).toLongLong();
     }
 
+    QList<Response> arrived; // up to the note, oldest first
     Backlog backlog;
-    backlog.lastRow = after;
     const int rowidColumn = schema::kResponseColumnCount;
-    platform::Rows rows(station_,
-                        QStringLiteral("SELECT %1, rowid FROM %2 WHERE rowid > ? ORDER BY rowid")
-                            .arg(responseColumns(), schema::kResponses),
-                        {after});
+    platform::Rows rows(station_, QStringLiteral("SELECT %1, rowid FROM %2 ORDER BY rowid")
+                                      .arg(responseColumns(), schema::kResponses));
     while (rows.next()) {
-        backlog.responses.append(forwardedForm(rows));
-        backlog.lastRow = rows.value(rowidColumn).toLongLong();
+        const qlonglong row = rows.value(rowidColumn).toLongLong();
+        (row <= noted ? arrived : backlog.responses).append(forwardedForm(rows));
+        backlog.lastRow = row;
         backlog.lastId = rows.asText(0);
     }
+    if (!concentrator.holdsAll(arrived))
+        backlog.responses = arrived + backlog.responses;
     return backlog;
 }
 

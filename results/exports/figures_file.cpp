@@ -120,11 +120,19 @@ QJsonValue drivers(const Report& report) {
     for (const Driver& driver : report.drivers->strongest)
         strongest.append(QJsonObject{{QStringLiteral("pregunta"), driver.question->key},
                                      {QStringLiteral("n"), driver.respondents},
-                                     {QStringLiteral("rho"), driver.hundredths / 100.0},
-                                     {QStringLiteral("actuar"), driver.lowScoring}});
+                                     {QStringLiteral("rho"), driver.hundredths / 100.0}});
+    QJsonArray topics;
+    for (const TopicDriver& topic : report.drivers->topics)
+        topics.append(
+            QJsonObject{{QStringLiteral("tema"), topic.page->name},
+                        {QStringLiteral("pregunta"), topic.strongest.question->key},
+                        {QStringLiteral("rho"), topic.strongest.hundredths / 100.0},
+                        {QStringLiteral("favorable"), percentOf(topic.favourable, topic.base)},
+                        {QStringLiteral("actuar"), topic.actFirst}});
     QJsonObject result{{QStringLiteral("tema"), report.drivers->engagement->name},
                        {QStringLiteral("personas"), report.drivers->respondents},
-                       {QStringLiteral("asociaciones"), strongest}};
+                       {QStringLiteral("asociaciones"), strongest},
+                       {QStringLiteral("temas"), topics}};
     if (report.drivers->retained)
         result.insert(QStringLiteral("retenida"), true);
     return result;

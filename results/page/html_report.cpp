@@ -65,7 +65,7 @@ ol.lista{list-style:none;padding-left:0;margin:.2rem 0;font-size:.92rem}ol.lista
 @page{size:A4;margin:14mm}
 @media print{body{font-size:10.5pt}main{max-width:none;padding:0}.scroll{overflow:visible}
 .heat-map{width:100%;max-width:var(--width)}.heat-map svg{width:var(--share);height:auto}
-#resumen{break-after:page}li.repetido{display:none}h2{break-after:avoid}h3{break-after:avoid}
+#resumen{break-after:page;font-size:9.5pt}#resumen h3{margin:.5rem 0 .1rem}li.repetido{display:none}h2{break-after:avoid}h3{break-after:avoid}
 section.topic,section.breakdown{break-inside:auto}}
 )css";
 

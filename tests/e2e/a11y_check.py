@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """The station window as a screen reader sees it over the accessibility bus (AT-SPI): the
-next control is a button named "Continuar" that has the focus on the title page and turns the
-page when pressed; every page is named by its heading; the refusal is read as a message box;
+window is named by the survey's title; the next control is a button named "Continuar" that has
+the focus on the title page and turns the page when pressed; every page is a panel (never a
+frame, a window's role) named by its heading, and its title is a heading; each question's
+options are a group named by the question; the refusal is read as a message box;
 every radio button of the classification page and of page p7 names its question and its
 option; the face pictures have descriptions.
     a11y_check.py
@@ -11,6 +13,9 @@ import sys
 import time
 
 import pyatspi
+
+
+TITLE = "Encuesta de satisfacción del empleado"
 
 
 def fail(reason):
@@ -42,7 +47,7 @@ def station():
     for app in pyatspi.Registry.getDesktop(0):
         if app is not None and app.name.lower().startswith("sondix"):
             for window in app:
-                if window is not None and window.name == "FrmEncuesta":
+                if window is not None and window.name == TITLE:
                     return app, window
     return None
 
@@ -66,14 +71,20 @@ def press(node):
 
 
 def page_shown(window, heading):
-    return wait_for(lambda: next((n for n in walk(window) if n.name == heading and
-                                  n.getRoleName() != "label"), None),
+    page = wait_for(lambda: next((n for n in walk(window) if n.name == heading and
+                                  n.getRoleName() not in ("label", "heading", "notification")),
+                                 None),
                     "the page named '%s'" % heading)
+    if page.getRoleName() != "panel":
+        fail("the page '%s' is a '%s', not a panel" % (heading, page.getRoleName()))
+    return page
 
 
 def main():
-    app, window = wait_for(station, "the station's window FrmEncuesta")
-    page_shown(window, "Encuesta de satisfacción del empleado")
+    app, window = wait_for(station, "the station's window named " + TITLE)
+    page_shown(window, TITLE)
+    if not named(window, "heading", TITLE):
+        fail("the title page's title is no heading")
     continuar = wait_for(lambda: named(window, "push button", "Continuar"),
                          "a push button named Continuar")
     wait_for(lambda: continuar.getState().contains(pyatspi.STATE_FOCUSED),
@@ -123,6 +134,11 @@ def main():
     press(continuar)
     page_shown(window, "Integración")
 
+    if not named(window, "heading", "Integración"):
+        fail("page p7's title is no heading")
+    group = named(window, "panel", "1. Me siento integrado a Altiven.")
+    if group is None or len([n for n in walk(group) if n.getRoleName() == "radio button"]) != 5:
+        fail("the options of question 1 are not a group named by it")
     radios = nodes(window, "radio button")
     names = [r.name for r in radios]
     if len(names) != 30 or len(set(names)) != 30:

@@ -244,6 +244,43 @@ with tempfile.TemporaryDirectory() as tmp:
           f"{topics_checked} topics against the figures file")
     print(f"{len(pages)} pages, {compared} figures beside the site, {significant} significant, "
           f"{hidden_pages} hidden pages, {topics_checked} topics against the figures file")
+    # Every group's topic in the figures file: its difference from the site and whether a z test
+    # against the rest of the site finds it beyond chance. The summary's "Dónde actuar" starts
+    # with the furthest below among those beyond chance.
+    tested, below = 0, []
+    for filter_, group in groups.items():
+        if not filter_ or filter_[0][0] == "Estacion":
+            continue
+        members = [r for r in rows if all(r[c] == v for c, v in filter_)]
+        for page_name, keys in topics.items():
+            figure = group["cifras"].get(page_name)
+            if not figure or "diferencia" not in figure:
+                continue
+            fav, base, people, _ = figures(members, keys)
+            whole = figures(rows, keys)
+            check(figure["diferencia"] == points(fav, base, whole[0], whole[1]),
+                  f"{filter_} {page_name}: difference {figure['diferencia']}")
+            z = z_score(fav, base, people, whole[0] - fav, whole[1] - base, whole[2] - people) \
+                if whole[2] > people else None
+            if z is None or abs(abs(z) - 1.959963984540054) > 1e-9:
+                tested += 1
+                beyond = z is not None and abs(z) >= 1.959963984540054
+                check(figure["diferencia_significativa"] == beyond,
+                      f"{filter_} {page_name}: z {z}, marked {figure['diferencia_significativa']}")
+                if beyond and figure["diferencia"] < 0:
+                    below.append(-figure["diferencia"])
+    check(tested > 300, f"only {tested} group topics tested")
+    listed = re.search(r'id="actuar-grupos">(.*?)</ol>', site_page, re.S)
+    check(listed is not None, "no groups under «Dónde actuar»")
+    if listed:
+        # A line per group, its topics furthest first; the groups by their furthest topic.
+        lines = [[int(n) for n in re.findall(r"(\d+)[ \u00a0]puntos? por debajo del total", li)]
+                 for li in re.findall(r"<li>(.*?)</li>", listed.group(1), re.S)]
+        firsts = [line[0] for line in lines if line]
+        check(lines and all(line == sorted(line, reverse=True) and set(line) <= set(below)
+                            for line in lines) and firsts == sorted(firsts, reverse=True) and
+              firsts[:1] == [max(below)], f"«Dónde actuar» lists {lines}, beyond chance {below}")
+
     check(digest(ledger) == before, "the ledger changed after the report")
 
 finish("area pages")

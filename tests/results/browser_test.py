@@ -7,7 +7,7 @@ hidden cells never alone in their row, the page self-contained and printable on 
 holding markup, quotes, an ampersand and placeholders reads exactly as typed; a damaged row is
 counted and its Id is nowhere on the page. The comments come by theme with their counts, and the
 questions that go most along with engagement with their rho and favourable share.
-The PNG is README's screenshot."""
+The PNGs are the guides' pictures (see scripts/docs_pictures.sh)."""
 import html
 import html.parser
 import json
@@ -359,9 +359,12 @@ with tempfile.TemporaryDirectory() as tmp:
     for row in drivers:
         check(re.search(r"[\u2212]?[01],\d\d\s*\d+\u00a0%", row.get("text", "")),
               f"an association reads {row.get('text')!r}")
-    marked = [e["attrs"].get("class") == "actuar" for e in drivers]
-    check(0 < sum(marked) < len(drivers), f"rows marked to act on first: {marked}")
-    for row, mark in zip(drivers, marked):
+    themes = [e for e in dom.elements if e["tag"] == "tr" and e["owner"] == "asociaciones-temas"
+              and "data-tema" in e["attrs"]]
+    marked = [e["attrs"].get("class") == "actuar" for e in themes]
+    check(len(themes) >= 5 and sum(marked) <= len(themes) // 2,
+          f"topics marked to act on first: {marked}")
+    for row, mark in zip(themes, marked):
         check(("Actuar primero" in row.get("text", "")) == mark,
               f"a row marked {mark} reads {row.get('text')!r}")
     check("Asociación no es causa" in dom.text_by_id.get("compromiso", ""),
@@ -373,7 +376,7 @@ with tempfile.TemporaryDirectory() as tmp:
           f"the damaged rows read {dom.text_by_id.get('danados')!r}")
     check("M%1" not in source, "the damaged row's Id is on the page")
 
-    # A PNG of the charts for README, and a check that the bars were painted.
+    # A PNG of the charts for the guides, and a check that the bars were painted.
     os.makedirs(SHOTS, exist_ok=True)
     shot = os.path.join(SHOTS, "report.png")
     whole = os.path.join(tmp, "whole.png")
@@ -389,6 +392,17 @@ with tempfile.TemporaryDirectory() as tmp:
     first_bar = int(re.fullmatch(r"\d+x\d+\+\d+\+(\d+)", box.strip()).group(1))
     run("convert", whole, "-crop", f"820x1000+0+{max(0, first_bar - 230)}", "+repage",
         "-colors", "64", "-define", "png:compression-level=9", shot)
+    # The first screen as a reader opens it, for the facilitator's guide: the generation time,
+    # the one thing on the page that changes from run to run, is fixed in the copy it is made
+    # from, so that the picture changes only when the program's page does.
+    generated = re.search(r"Generado el \d\d/\d\d/\d{4} \d\d:\d\d", source)
+    check(generated is not None, "the page does not say when it was generated")
+    if generated:
+        fixed = os.path.join(tmp, "inicio.html")
+        with open(fixed, "w", encoding="utf-8") as f:
+            f.write(source.replace(generated.group(0), "Generado el 01/12/2026 09:00"))
+        chromium("file://" + fixed, "--window-size=820,900", "--hide-scrollbars",
+                 f"--screenshot={os.path.join(SHOTS, 'report-first-screen.png')}")
 
     # A phone: 400 pixels wide, nothing cut, the heat maps scrolling in their own boxes with the
     # group names kept in view.

@@ -99,7 +99,14 @@ TEST(Drivers, ShownFromThirtyAndHeldStillWhileFewerThanTheMinimumArrive) {
     // P20: 12 of 30 answered 4 or 5 (a value of 1 or 2: six of level 1, five of level 2 and
     // one of level 3 made 2), fewer than any other (13 or more).
     EXPECT_EQ(drivers.strongest[0].favourable, 12);
-    EXPECT_TRUE(drivers.strongest[0].lowScoring);
+    // Its topic leads the topics, each once, by the strength of its most associated question.
+    ASSERT_GE(drivers.topics.size(), 2);
+    EXPECT_EQ(drivers.topics[0].strongest.question->key, QStringLiteral("P20"));
+    for (qsizetype t = 1; t < drivers.topics.size(); ++t) {
+        EXPECT_GE(std::abs(drivers.topics[t - 1].strongest.hundredths),
+                  std::abs(drivers.topics[t].strongest.hundredths));
+        EXPECT_NE(drivers.topics[t - 1].topic, drivers.topics[t].topic);
+    }
 
     // Four newcomers (fewer than 5) with the opposite view: nothing moves, and it says so.
     Tally more = tallied(0, 30, 30);

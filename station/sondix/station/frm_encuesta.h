@@ -105,14 +105,12 @@ private:
     void addScaleHeader(QFrame* panel, const survey::Page& page);
     const QPixmap& facePicture(int number);
     using ButtonGeometry = std::function<QRect(const survey::Option&, const QRadioButton&)>;
-    // An option without a caption of its own is read by its column's label, by value.
     void addRadioQuestion(QFrame* box, const survey::Question& question,
-                          const ButtonGeometry& geometry,
-                          const QHash<int, QString>& columnLabels = {});
-    static QHash<int, QString> columnLabels(const survey::Scale& scale);
+                          const ButtonGeometry& geometry);
 
     // sequence.cpp: the page convention, the answered flags and the walk.
     void showPage(QFrame* page);
+    void announcePage(QWidget* page);
     void hidePage(QFrame* page);
     void optionSelected(const QString& key, int place);
     bool pageAnswered(const QString& pageName) const;

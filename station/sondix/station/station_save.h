@@ -52,10 +52,11 @@ public:
     //
     // The forwarding sends the stored row, then, in the same connection and one transaction of
     // the concentrator, every older row of the station after the last one known to have arrived
-    // (known when this concentrator confirms it holds that row; otherwise every row), oldest
-    // first; the concentrator adds only what it does not hold. Only then does the station
-    // note how far its rows have arrived, so a failure or a crash anywhere in between sends them
-    // again next time, and the concentrator's check keeps them from arriving twice.
+    // (known when this concentrator confirms it holds every row up to the noted one; otherwise
+    // every row), oldest first; the concentrator adds only what it does not hold. Only then does
+    // the station note how far its rows have arrived, so a failure or a crash anywhere in
+    // between sends them again next time, and the concentrator's check keeps them from
+    // arriving twice.
     Outcome save(const survey::Model& model, const Progress& progress);
 
 private:
