@@ -566,7 +566,7 @@ Report Tally::compute(const Rules& rules, const StaffList& staff,
                         texts.append(comment);
                 }
                 list.comments = sortedComments(texts);
-                list.themes = ThemeList::builtIn().group(*list.comments);
+                list.themes = ThemeList::builtIn(list.question->key).group(*list.comments);
             }
         }
         report.comments.append(list);

@@ -1,11 +1,14 @@
 #include "sondix/results/figures/themes.h"
 
 #include "sondix/results/figures/words.h"
+#include "sondix/survey/questionnaire.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <stdexcept>
 
 namespace sondix::results {
@@ -15,47 +18,142 @@ namespace {
 const QString kOthers = QStringLiteral("Otros");
 constexpr qsizetype kMaxThemes = 31; // a bit each, the top one spare
 
-} // namespace
-
-const ThemeList& ThemeList::builtIn() {
-    static const ThemeList list = [] {
-        QFile file(QStringLiteral(":/results/temas.json"));
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::logic_error("the built-in list of comment themes is missing");
-        return fromJson(file.readAll());
-    }();
-    return list;
+QByteArray builtInJson() {
+    QFile file(QStringLiteral(":/results/temas.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::logic_error("the built-in list of comment themes is missing");
+    return file.readAll();
 }
 
-ThemeList ThemeList::fromJson(const QByteArray& json) {
+// The captions of a classification question's options, for a place written "{Planta}".
+QStringList captionsOf(const QString& placeholder) {
+    const QString key = placeholder.mid(1, placeholder.size() - 2);
+    const survey::Question* question = survey::Questionnaire::instance().question(key);
+    if (question == nullptr || question->kind != survey::QuestionKind::Choice)
+        throw std::invalid_argument("a place names a classification question in braces, as "
+                                    "{Planta}");
+    QStringList captions;
+    for (const survey::Option& option : question->options)
+        captions.append(option.caption);
+    return captions;
+}
+
+bool isPlaceholder(const QString& word) {
+    return word.size() > 2 && word.startsWith(QLatin1Char('{')) && word.endsWith(QLatin1Char('}'));
+}
+
+} // namespace
+
+bool ThemeList::Pattern::at(const QStringList& text, qsizetype from) const {
+    if (from + words.size() > text.size())
+        return false;
+    for (qsizetype w = 0; w < words.size(); ++w) {
+        const QString& word = text[from + w];
+        if (stems[w] ? !word.startsWith(words[w]) : word != words[w])
+            return false;
+    }
+    return true;
+}
+
+// An entry's words; `placeholder` in it stands for `caption`'s words, each whole.
+ThemeList::Pattern ThemeList::pattern(const QString& entry, const QString& placeholder,
+                                      const QString& caption) {
+    Pattern pattern;
+    for (const QString& word : entry.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!placeholder.isEmpty() && word == placeholder) {
+            for (const QString& plain : plainWords(caption).split(QLatin1Char(' '))) {
+                pattern.words.append(plain);
+                pattern.stems.append(false);
+            }
+            continue;
+        }
+        const QString plain = plainWords(word);
+        if (plain.isEmpty() || plain.contains(QLatin1Char(' ')))
+            throw std::invalid_argument("a theme's word holds letters or digits only, and '*' at "
+                                        "its end for a stem");
+        pattern.words.append(plain);
+        pattern.stems.append(word.endsWith(QLatin1Char('*')));
+    }
+    if (pattern.words.isEmpty())
+        throw std::invalid_argument("a theme holds an empty word");
+    return pattern;
+}
+
+QList<ThemeList::Pattern> ThemeList::places(const QJsonValue& entries) {
+    if (!entries.isUndefined() && !entries.isArray())
+        throw std::invalid_argument("\"lugares\" lists words");
+    QList<Pattern> patterns;
+    for (const QJsonValue value : entries.toArray()) {
+        const QString entry = value.toString();
+        QStringList placeholders;
+        for (const QString& word : entry.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (isPlaceholder(word))
+                placeholders.append(word);
+        }
+        if (placeholders.size() > 1)
+            throw std::invalid_argument("a place names at most one question in braces");
+        if (placeholders.isEmpty()) {
+            patterns.append(pattern(entry));
+            continue;
+        }
+        for (const QString& caption : captionsOf(placeholders.first())) {
+            if (!plainWords(caption).isEmpty())
+                patterns.append(pattern(entry, placeholders.first(), caption));
+        }
+    }
+    return patterns;
+}
+
+const ThemeList& ThemeList::builtIn(const QString& question) {
+    static const QHash<QString, ThemeList> lists = [] {
+        const QByteArray json = builtInJson();
+        QHash<QString, ThemeList> all;
+        for (const survey::Page& page : survey::Questionnaire::instance().pages()) {
+            for (const survey::Question& q : page.questions) {
+                if (q.kind == survey::QuestionKind::Comment)
+                    all.insert(q.key, fromJson(json, q.key));
+            }
+        }
+        return all;
+    }();
+    const auto list = lists.constFind(question);
+    if (list == lists.constEnd())
+        throw std::logic_error("the built-in comment themes miss a comment question");
+    return *list;
+}
+
+ThemeList ThemeList::fromJson(const QByteArray& json, const QString& question) {
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    const QJsonArray themes = document.object().value(QStringLiteral("temas")).toArray();
-    if (error.error != QJsonParseError::NoError || themes.isEmpty() || themes.size() > kMaxThemes)
-        throw std::invalid_argument("a theme list is an object whose \"temas\" lists 1 to 31 "
-                                    "themes");
+    const QJsonObject document = QJsonDocument::fromJson(json, &error).object();
+    const QJsonArray questions = document.value(QStringLiteral("preguntas")).toArray();
+    if (error.error != QJsonParseError::NoError || questions.isEmpty())
+        throw std::invalid_argument("a theme list is an object whose \"preguntas\" gives each "
+                                    "comment question its \"temas\"");
+    QJsonArray themes;
+    QStringList seen;
+    for (const QJsonValue value : questions) {
+        const QString key = value.toObject().value(QStringLiteral("pregunta")).toString();
+        const survey::Question* named = survey::Questionnaire::instance().question(key);
+        if (named == nullptr || named->kind != survey::QuestionKind::Comment || seen.contains(key))
+            throw std::invalid_argument("each of \"preguntas\" names a comment question of its "
+                                        "own");
+        seen.append(key);
+        if (key == question)
+            themes = value.toObject().value(QStringLiteral("temas")).toArray();
+    }
+    if (themes.isEmpty() || themes.size() > kMaxThemes)
+        throw std::invalid_argument("a comment question has 1 to 31 themes");
+
     ThemeList list;
+    list.places_ = places(document.value(QStringLiteral("lugares")));
     for (const QJsonValue value : themes) {
         const QString name = value.toObject().value(QStringLiteral("tema")).toString().trimmed();
         const QJsonArray words = value.toObject().value(QStringLiteral("palabras")).toArray();
         if (name.isEmpty() || words.isEmpty() || list.names_.contains(name) || name == kOthers)
             throw std::invalid_argument("each theme has a name of its own and its words");
         QList<Pattern> patterns;
-        for (const QJsonValue entry : words) {
-            Pattern pattern;
-            for (const QString& word :
-                 entry.toString().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-                const QString plain = plainWords(word);
-                if (plain.isEmpty() || plain.contains(QLatin1Char(' ')))
-                    throw std::invalid_argument("a theme's word holds letters or digits only, "
-                                                "and '*' at its end for a stem");
-                pattern.words.append(plain);
-                pattern.stems.append(word.endsWith(QLatin1Char('*')));
-            }
-            if (pattern.words.isEmpty())
-                throw std::invalid_argument("a theme holds an empty word");
-            patterns.append(pattern);
-        }
+        for (const QJsonValue entry : words)
+            patterns.append(pattern(entry.toString()));
         list.names_.append(name);
         list.patterns_.append(patterns);
     }
@@ -63,25 +161,30 @@ ThemeList ThemeList::fromJson(const QByteArray& json) {
 }
 
 std::uint32_t ThemeList::match(const QString& text) const {
-    const QStringList words = plainWords(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList words = plainWords(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    // A place's words go, each leaving a gap that no theme's words match across.
+    QList<bool> place(words.size(), false);
+    for (const Pattern& pattern : places_) {
+        for (qsizetype at = 0; at < words.size(); ++at) {
+            if (pattern.at(words, at))
+                std::fill_n(place.begin() + at, pattern.words.size(), true);
+        }
+    }
+    for (qsizetype w = 0; w < words.size(); ++w) {
+        if (place[w])
+            words[w].clear();
+    }
     std::uint32_t themes = 0;
     for (qsizetype t = 0; t < patterns_.size(); ++t) {
-        for (const Pattern& pattern : patterns_[t]) {
-            for (qsizetype at = 0; at + pattern.words.size() <= words.size(); ++at) {
-                bool found = true;
-                for (qsizetype w = 0; w < pattern.words.size() && found; ++w) {
-                    const QString& word = words[at + w];
-                    found = pattern.stems[w] ? word.startsWith(pattern.words[w])
-                                             : word == pattern.words[w];
-                }
-                if (found) {
-                    themes |= std::uint32_t{1} << t;
-                    break;
-                }
+        const bool found = std::ranges::any_of(patterns_[t], [&](const Pattern& pattern) {
+            for (qsizetype at = 0; at < words.size(); ++at) {
+                if (pattern.at(words, at))
+                    return true;
             }
-            if (themes & (std::uint32_t{1} << t))
-                break;
-        }
+            return false;
+        });
+        if (found)
+            themes |= std::uint32_t{1} << t;
     }
     return themes;
 }
@@ -105,6 +208,10 @@ QList<CommentTheme> ThemeList::group(const QList<std::pair<QString, int>>& comme
         }
     }
     themes.removeIf([](const CommentTheme& theme) { return theme.items.isEmpty(); });
+    const auto others = themes.end() - (themes.isEmpty() || themes.last().name != kOthers ? 0 : 1);
+    std::stable_sort(themes.begin(), others, [](const CommentTheme& a, const CommentTheme& b) {
+        return a.count > b.count;
+    });
     return themes;
 }
 

@@ -342,10 +342,14 @@ with tempfile.TemporaryDirectory() as tmp:
         listed = [t for texts in themes.values() for t in texts]
         check(any(re.search(r" \(\d+ veces\)$", t) for t in listed),
               f"{key}: no repeated comment with its number: {listed}")
-        # One comment under two themes, one under none.
-        both = [n for n, texts in themes.items()
-                if any(t.startswith("Más capacitación") for t in texts)]
-        check(both == ["Seguridad", "Capacitación"],
+        # The themes the most comments first, "Otros" last; one comment under two of the first
+        # question's themes and under the boss question's own, one under none.
+        counts = [int(table[name].replace(".", "")) for name in names[:-1]]
+        check(counts == sorted(counts, reverse=True), f"{key}: themes not by count: {table}")
+        both = {n for n, texts in themes.items()
+                if any(t.startswith("Más capacitación") for t in texts)}
+        check(both == ({"Seguridad", "Capacitación"} if column == "Comentarios" else
+                       {"Conocimiento y liderazgo"}),
               f"{key}: 'Más capacitación en seguridad' under {both}")
         # Text from outside, exactly as typed (given twice, so listed once with its number).
         check(COMMENT + " (2 veces)" in themes.get("Otros", []),

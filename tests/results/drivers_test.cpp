@@ -131,29 +131,61 @@ TEST(Drivers, ShownFromThirtyAndHeldStillWhileFewerThanTheMinimumArrive) {
     EXPECT_EQ(moved.drivers->respondents, 35);
 }
 
-TEST(Themes, CaseAccentsStemsAndSeveralThemes) {
-    const ThemeList& themes = ThemeList::builtIn();
-    const auto named = [&](const char* text) {
-        const std::uint32_t bits = themes.match(QString::fromUtf8(text));
-        QStringList names;
-        for (qsizetype t = 0; t < themes.names().size(); ++t) {
-            if (bits & (std::uint32_t{1} << t))
-                names.append(themes.names()[t]);
-        }
-        return names.join(QLatin1Char('|')).toStdString();
+// The themes a comment falls under, named in the list's order.
+std::string themesOf(const char* question, const char* text) {
+    const ThemeList& themes = ThemeList::builtIn(QString::fromLatin1(question));
+    const std::uint32_t bits = themes.match(QString::fromUtf8(text));
+    QStringList names;
+    for (qsizetype t = 0; t < themes.names().size(); ++t) {
+        if (bits & (std::uint32_t{1} << t))
+            names.append(themes.names()[t]);
+    }
+    return names.join(QLatin1Char('|')).toStdString();
+}
+
+TEST(Themes, CaseAccentsStemsPlacesAndSeveralThemes) {
+    const struct {
+        const char* question;
+        const char* text;
+        const char* themes;
+    } cases[] = {
+        {"Comentarios", "EL COMEDOR", "Comedor"},
+        {"Comentarios", "los comedores sucios", "Comedor|Instalaciones y limpieza"},
+        {"Comentarios", "Más CAPACITACIÓN en seguridad", "Seguridad|Capacitación"},
+        {"Comentarios", "Que aumenten los SUELDOS y el jefe nos trate bien",
+         "Sueldo y prestaciones|Jefe y trato"},
+        {"Comentarios", "zonas de descanso", "Instalaciones y limpieza"},
+        {"Comentarios", "Que no haya favoritos", "Jefe y trato"},
+        // Whole words and stems from the start: "ahora" holds "hora", "rutina" starts as "ruta".
+        {"Comentarios", "ahora todo bien con la rutina", ""},
+        {"Comentarios", "Ñandú ✓", ""},
+        // Where something happens is no theme: a shift, a plant or a department named.
+        {"Comentarios", "En el segundo turno la comida llega fría", "Comedor"},
+        {"Comentarios", "Mejorar la comunicación entre turnos", "Comunicación"},
+        {"Comentarios", "los del TURNO B no tienen agua", "Instalaciones y limpieza"},
+        {"Comentarios", "En el 3er turno falta personal", "Personal y carga de trabajo"},
+        {"Comentarios", "en el turno de noche nadie limpia", "Instalaciones y limpieza"},
+        {"Comentarios", "En Seguridad Patrimonial no tenemos donde comer", "Comedor"},
+        {"Comentarios", "mantenimiento de edificio nunca viene", ""},
+        {"Comentarios", "más seguridad en la LÍNEA ROBLE", "Seguridad"},
+        // A shift spoken of as such still is one.
+        {"Comentarios", "Que no nos cambien de turno cada semana", "Horarios y turnos"},
+        {"Comentarios", "Los horarios del segundo turno", "Horarios y turnos"},
+        {"Comentarios", "los turnos de 12 horas cansan", "Horarios y turnos"},
+        // The boss has themes of his own.
+        {"Comentarios2", "Que no tenga favoritos", "Favoritismo"},
+        {"Comentarios2", "Que no tenga preferencias con sus amigos", "Favoritismo"},
+        {"Comentarios2", "Que tenga más paciencia para explicar", "Paciencia y explicaciones"},
+        {"Comentarios2", "Que organice mejor el trabajo del turno", "Organización y planeación"},
+        {"Comentarios2", "Que respete a su gente y no grite", "Respeto y trato"},
+        {"Comentarios2", "Más apoyo y menos regaños", "Respeto y trato|Apoyo"},
+        {"Comentarios2", "Que trate a todos por igual", "Favoritismo|Respeto y trato"},
+        {"Comentarios2", "En el segundo turno casi no está", "Presencia en el área"},
+        {"Comentarios2", "Que confíe en nosotros", "Confianza y autonomía"},
+        {"Comentarios2", "Es un buen jefe", ""},
     };
-    EXPECT_EQ(named("EL COMEDOR"), "Comedor");
-    EXPECT_EQ(named("los comedores sucios"), "Comedor|Instalaciones y limpieza");
-    EXPECT_EQ(named("Más CAPACITACIÓN en seguridad"), "Seguridad|Capacitación");
-    EXPECT_EQ(named("capacitacion"), "Capacitación");
-    EXPECT_EQ(named("Que aumenten los SUELDOS y el jefe nos trate bien"),
-              "Sueldo y prestaciones|Jefe y trato");
-    EXPECT_EQ(named("Mejorar la comunicación entre turnos"), "Horarios y turnos|Comunicación");
-    EXPECT_EQ(named("zonas de descanso"), "Instalaciones y limpieza");
-    EXPECT_EQ(named("los baños"), "Instalaciones y limpieza");
-    // Whole words and stems from the start: "ahora" holds "hora", "rutina" starts as "ruta".
-    EXPECT_EQ(named("ahora todo bien con la rutina"), "");
-    EXPECT_EQ(named("Ñandú ✓"), "");
+    for (const auto& c : cases)
+        EXPECT_EQ(themesOf(c.question, c.text), c.themes) << c.question << ": " << c.text;
 }
 
 TEST(Themes, CommentsUnderEachThemeOthersLastIdenticalOnesOnce) {
@@ -189,16 +221,17 @@ TEST(Themes, CommentsUnderEachThemeOthersLastIdenticalOnesOnce) {
                               .arg((*list.comments)[item].second));
         return result.join(QLatin1Char('|')).toStdString();
     };
+    // The most comments first, ties in the list's order, "Otros" last whatever its number.
     ASSERT_EQ(list.themes->size(), 5);
     const QList<CommentTheme>& themes = *list.themes;
-    EXPECT_EQ(themes[0].name, QStringLiteral("Comedor"));
-    EXPECT_EQ(themes[0].count, 2);
-    EXPECT_EQ(texts(themes[0]), "el comedor x1|Limpieza del comedor x1");
-    EXPECT_EQ(themes[1].name, QStringLiteral("Transporte"));
-    EXPECT_EQ(texts(themes[1]), "rutas x1");
-    EXPECT_EQ(themes[2].name, QStringLiteral("Capacitación"));
-    EXPECT_EQ(themes[2].count, 4);
-    EXPECT_EQ(texts(themes[2]), "más CAPACITACION x1|Más capacitación x3"); // alphabetical
+    EXPECT_EQ(themes[0].name, QStringLiteral("Capacitación"));
+    EXPECT_EQ(themes[0].count, 4);
+    EXPECT_EQ(texts(themes[0]), "más CAPACITACION x1|Más capacitación x3"); // alphabetical
+    EXPECT_EQ(themes[1].name, QStringLiteral("Comedor"));
+    EXPECT_EQ(themes[1].count, 2);
+    EXPECT_EQ(texts(themes[1]), "el comedor x1|Limpieza del comedor x1");
+    EXPECT_EQ(themes[2].name, QStringLiteral("Transporte"));
+    EXPECT_EQ(texts(themes[2]), "rutas x1");
     EXPECT_EQ(themes[3].name, QStringLiteral("Instalaciones y limpieza"));
     EXPECT_EQ(texts(themes[3]), "Limpieza del comedor x1");
     EXPECT_EQ(themes[4].name, QStringLiteral("Otros"));
@@ -212,18 +245,41 @@ TEST(Themes, CommentsUnderEachThemeOthersLastIdenticalOnesOnce) {
 }
 
 TEST(Themes, AListThatIsNotOneIsRefused) {
-    const char* const lists[] = {
-        "[]",
-        R"({"temas": []})",
-        R"({"temas": [{"tema": "Comedor", "palabras": []}]})",
-        R"({"temas": [{"tema": "Otros", "palabras": ["x"]}]})",
-        R"({"temas": [{"tema": "A", "palabras": ["x"]}, {"tema": "A", "palabras": ["y"]}]})",
-        R"({"temas": [{"tema": "A", "palabras": ["a-b"]}]})",
-        R"({"temas": [{"tema": "A", "palabras": [" "]}]})",
+    const auto one = [](const char* themes, const char* places = "[]") {
+        return QStringLiteral(R"({"lugares": %1, "preguntas": [{"pregunta": "Comentarios",
+                                  "temas": %2}]})")
+            .arg(QString::fromUtf8(places), QString::fromUtf8(themes))
+            .toUtf8();
     };
-    for (const char* list : lists)
-        EXPECT_THROW(ThemeList::fromJson(QByteArray(list)), std::invalid_argument) << list;
-    EXPECT_NO_THROW(ThemeList::fromJson(R"({"temas": [{"tema": "A", "palabras": ["á*"]}]})"));
+    const QByteArray lists[] = {
+        "[]",
+        R"({"temas": [{"tema": "A", "palabras": ["x"]}]})",
+        one("[]"),
+        one(R"([{"tema": "Comedor", "palabras": []}])"),
+        one(R"([{"tema": "Otros", "palabras": ["x"]}])"),
+        one(R"([{"tema": "A", "palabras": ["x"]}, {"tema": "A", "palabras": ["y"]}])"),
+        one(R"([{"tema": "A", "palabras": ["a-b"]}])"),
+        one(R"([{"tema": "A", "palabras": [" "]}])"),
+        one(R"([{"tema": "A", "palabras": ["*"]}])"),
+        one(R"([{"tema": "A", "palabras": ["x"]}])", R"(["{Nada}"])"),
+        one(R"([{"tema": "A", "palabras": ["x"]}])", R"(["{P1}"])"),
+        one(R"([{"tema": "A", "palabras": ["x"]}])", R"(["{Planta} {Turno}"])"),
+        one(R"([{"tema": "A", "palabras": ["x"]}])", R"("turno")"),
+        // A question that takes no comments, or one named twice.
+        R"({"preguntas": [{"pregunta": "P1", "temas": [{"tema": "A", "palabras": ["x"]}]}]})",
+        R"({"preguntas": [{"pregunta": "Comentarios", "temas": [{"tema": "A", "palabras": ["x"]}]},
+                          {"pregunta": "Comentarios", "temas": [{"tema": "B", "palabras": ["y"]}]}]})",
+    };
+    for (const QByteArray& list : lists) {
+        EXPECT_THROW(ThemeList::fromJson(list, QStringLiteral("Comentarios")),
+                     std::invalid_argument)
+            << list.toStdString();
+    }
+    const QByteArray good = one(R"([{"tema": "A", "palabras": ["á*"]}])", R"(["{Turno} x"])");
+    EXPECT_EQ(ThemeList::fromJson(good, QStringLiteral("Comentarios")).names(),
+              QStringList{QStringLiteral("A")});
+    // A question the list gives no themes.
+    EXPECT_THROW(ThemeList::fromJson(good, QStringLiteral("Comentarios2")), std::invalid_argument);
 }
 
 } // namespace

@@ -1,13 +1,17 @@
 #pragma once
-// Comments by theme: the themes and their Spanish words are data (results/temas.json, built in
-// as the resource :/results/temas.json); a comment falls under every theme one of whose words it
-// holds, with case and accents ignored.
+// Comments by theme: each comment question's themes and their Spanish words are data
+// (results/figures/temas.json, built in as the resource :/results/temas.json). A comment falls
+// under every theme one of whose words it holds, with case and accents ignored; words that only
+// say where something happens ("en el segundo turno", a plant or department named) count for
+// no theme.
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <utility>
+
+class QJsonValue;
 
 namespace sondix::results {
 
@@ -20,17 +24,20 @@ struct CommentTheme {
 
 class ThemeList {
 public:
-    // The built-in list.
-    static const ThemeList& builtIn();
-    // A list from the JSON text of temas.json; throws std::invalid_argument when it is not one.
-    static ThemeList fromJson(const QByteArray& json);
+    // The built-in list of a comment question ("Comentarios"); throws std::logic_error when the
+    // built-in data has none for it.
+    static const ThemeList& builtIn(const QString& question);
+    // The list of `question` from the JSON text of temas.json; throws std::invalid_argument when
+    // the text is not one or lists no themes for the question.
+    static ThemeList fromJson(const QByteArray& json, const QString& question);
 
     const QStringList& names() const { return names_; }
-    // Bit t set: the text holds a word of theme t.
+    // Bit t set: the text holds a word of theme t outside every place named.
     std::uint32_t match(const QString& text) const;
 
-    // Each theme that some comment falls under, in the list's order, then "Otros" when some
-    // comment falls under none. `comments` are distinct texts with their number.
+    // Each theme that some comment falls under, the most comments first (ties in the list's
+    // order), then "Otros" when some comment falls under none. `comments` are distinct texts
+    // with their number.
     QList<CommentTheme> group(const QList<std::pair<QString, int>>& comments) const;
 
 private:
@@ -38,9 +45,14 @@ private:
     struct Pattern {
         QStringList words;
         QList<bool> stems;
+        bool at(const QStringList& text, qsizetype from) const;
     };
+    static Pattern pattern(const QString& entry, const QString& placeholder = {},
+                           const QString& caption = {});
+    static QList<Pattern> places(const QJsonValue& entries);
     QStringList names_;
     QList<QList<Pattern>> patterns_; // [theme]
+    QList<Pattern> places_;
 };
 
 } // namespace sondix::results
