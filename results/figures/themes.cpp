@@ -55,6 +55,31 @@ bool ThemeList::Pattern::at(const QStringList& text, qsizetype from) const {
     return true;
 }
 
+void ThemeList::Index::add(Pattern pattern) {
+    const QString& first = pattern.words.first();
+    (pattern.stems.first() ? stems_ : whole_)[first].append(patterns_.size());
+    if (pattern.stems.first())
+        longestStem_ = std::max(longestStem_, first.size());
+    patterns_.append(std::move(pattern));
+}
+
+template <typename Found>
+void ThemeList::Index::matches(const QStringList& text, qsizetype from, const Found& found) const {
+    const QString& word = text[from];
+    const auto tryEach = [&](const QList<qsizetype>& entries) {
+        for (const qsizetype entry : entries) {
+            if (patterns_[entry].at(text, from))
+                found(patterns_[entry]);
+        }
+    };
+    if (const auto entries = whole_.constFind(word); entries != whole_.constEnd())
+        tryEach(*entries);
+    for (qsizetype length = 1; length <= std::min(word.size(), longestStem_); ++length) {
+        if (const auto entries = stems_.constFind(word.left(length)); entries != stems_.constEnd())
+            tryEach(*entries);
+    }
+}
+
 // An entry's words; `placeholder` in it stands for `caption`'s words, each whole.
 ThemeList::Pattern ThemeList::pattern(const QString& entry, const QString& placeholder,
                                       const QString& caption) {
@@ -79,10 +104,10 @@ ThemeList::Pattern ThemeList::pattern(const QString& entry, const QString& place
     return pattern;
 }
 
-QList<ThemeList::Pattern> ThemeList::places(const QJsonValue& entries) {
+ThemeList::Index ThemeList::places(const QJsonValue& entries) {
     if (!entries.isUndefined() && !entries.isArray())
         throw std::invalid_argument("\"lugares\" lists words");
-    QList<Pattern> patterns;
+    Index patterns;
     for (const QJsonValue value : entries.toArray()) {
         const QString entry = value.toString();
         QStringList placeholders;
@@ -93,12 +118,12 @@ QList<ThemeList::Pattern> ThemeList::places(const QJsonValue& entries) {
         if (placeholders.size() > 1)
             throw std::invalid_argument("a place names at most one question in braces");
         if (placeholders.isEmpty()) {
-            patterns.append(pattern(entry));
+            patterns.add(pattern(entry));
             continue;
         }
         for (const QString& caption : captionsOf(placeholders.first())) {
             if (!plainWords(caption).isEmpty())
-                patterns.append(pattern(entry, placeholders.first(), caption));
+                patterns.add(pattern(entry, placeholders.first(), caption));
         }
     }
     return patterns;
@@ -151,11 +176,12 @@ ThemeList ThemeList::fromJson(const QByteArray& json, const QString& question) {
         const QJsonArray words = value.toObject().value(QStringLiteral("palabras")).toArray();
         if (name.isEmpty() || words.isEmpty() || list.names_.contains(name) || name == kOthers)
             throw std::invalid_argument("each theme has a name of its own and its words");
-        QList<Pattern> patterns;
-        for (const QJsonValue entry : words)
-            patterns.append(pattern(entry.toString()));
+        for (const QJsonValue entry : words) {
+            Pattern word = pattern(entry.toString());
+            word.theme = list.names_.size();
+            list.themes_.add(std::move(word));
+        }
         list.names_.append(name);
-        list.patterns_.append(patterns);
     }
     return list;
 }
@@ -164,27 +190,21 @@ std::uint32_t ThemeList::match(const QString& text) const {
     QStringList words = plainWords(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     // A place's words go, each leaving a gap that no theme's words match across.
     QList<bool> place(words.size(), false);
-    for (const Pattern& pattern : places_) {
-        for (qsizetype at = 0; at < words.size(); ++at) {
-            if (pattern.at(words, at))
-                std::fill_n(place.begin() + at, pattern.words.size(), true);
-        }
+    for (qsizetype at = 0; at < words.size(); ++at) {
+        places_.matches(words, at, [&](const Pattern& pattern) {
+            std::fill_n(place.begin() + at, pattern.words.size(), true);
+        });
     }
     for (qsizetype w = 0; w < words.size(); ++w) {
         if (place[w])
             words[w].clear();
     }
     std::uint32_t themes = 0;
-    for (qsizetype t = 0; t < patterns_.size(); ++t) {
-        const bool found = std::ranges::any_of(patterns_[t], [&](const Pattern& pattern) {
-            for (qsizetype at = 0; at < words.size(); ++at) {
-                if (pattern.at(words, at))
-                    return true;
-            }
-            return false;
-        });
-        if (found)
-            themes |= std::uint32_t{1} << t;
+    for (qsizetype at = 0; at < words.size(); ++at) {
+        if (!words[at].isEmpty())
+            themes_.matches(words, at, [&](const Pattern& pattern) {
+                themes |= std::uint32_t{1} << pattern.theme;
+            });
     }
     return themes;
 }

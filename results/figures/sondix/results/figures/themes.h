@@ -5,6 +5,7 @@
 // say where something happens ("en el segundo turno", a plant or department named) count for
 // no theme.
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -45,14 +46,30 @@ private:
     struct Pattern {
         QStringList words;
         QList<bool> stems;
+        qsizetype theme = -1; // a place's: none
         bool at(const QStringList& text, qsizetype from) const;
+    };
+    // Entries by their first word, so that a word of a comment is tried against the few
+    // entries that can begin there, not against every one.
+    class Index {
+    public:
+        void add(Pattern pattern);
+        // Calls `found` with each entry that matches `text` from `from` on.
+        template <typename Found>
+        void matches(const QStringList& text, qsizetype from, const Found& found) const;
+
+    private:
+        QList<Pattern> patterns_;
+        QHash<QString, QList<qsizetype>> whole_; // [first word]
+        QHash<QString, QList<qsizetype>> stems_; // [first word's stem]
+        qsizetype longestStem_ = 0;
     };
     static Pattern pattern(const QString& entry, const QString& placeholder = {},
                            const QString& caption = {});
-    static QList<Pattern> places(const QJsonValue& entries);
+    static Index places(const QJsonValue& entries);
     QStringList names_;
-    QList<QList<Pattern>> patterns_; // [theme]
-    QList<Pattern> places_;
+    Index themes_;
+    Index places_;
 };
 
 } // namespace sondix::results
