@@ -88,7 +88,7 @@ void installStation(const QString& machineNumber, platform::Connection& cnn) {
 }
 
 void installKioskStation(const QString& machineNumber, const QString& concentratorLine,
-                         const QString& keyboardLayout) {
+                         const QString& keyboardLayout, bool touch) {
     const QString folder = platform::mapPath(kStationFolder);
     // A station that exists is refused as the installer refuses it, and left as it is.
     if (QFileInfo::exists(folder))
@@ -101,7 +101,7 @@ void installKioskStation(const QString& machineNumber, const QString& concentrat
         writeFile(platform::mapPath(kStationConcentratorFile),
                   concentratorIniLine(concentratorLine).toUtf8() + QByteArrayLiteral("\n"));
         writeFile(folder + QLatin1Char('/') + kStationSettingsName,
-                  kioskSettings(keyboardLayout).toUtf8());
+                  kioskSettings(keyboardLayout, touch).toUtf8());
     } catch (...) {
         // Everything this run made lives in the folder it made.
         QDir(folder).removeRecursively();
@@ -186,7 +186,7 @@ QStringList concentratorWarnings(const QString& concentratorLine) {
     return {};
 }
 
-QString kioskSettings(const QString& keyboardLayout) {
+QString kioskSettings(const QString& keyboardLayout, bool touch) {
     return QStringLiteral("; sondix.ini de un puesto de quiosco, escrito por sondix-puesto.\n"
                           "[Estacion]\n"
                           "; Tras 120 segundos sin actividad, un aviso de 30 segundos y de nuevo "
@@ -197,7 +197,11 @@ QString kioskSettings(const QString& keyboardLayout) {
                           "Escala=pantalla\n"
                           "; La distribución del teclado de la sesión del quiosco.\n"
                           "Teclado=") +
-           keyboardLayout + QLatin1Char('\n');
+           keyboardLayout +
+           QStringLiteral("\n; si: cada opción se marca tocando su casilla y los comentarios "
+                          "se escriben con un teclado en pantalla.\n"
+                          "Tactil=") +
+           (touch ? QStringLiteral("si") : QStringLiteral("no")) + QLatin1Char('\n');
 }
 
 } // namespace sondix::installer

@@ -16,7 +16,7 @@ pictures=(
     "station-refusal.png refusal.png e2e_kiosk_keys"
     "report-first-screen.png report-first-screen.png results_browser"
     "report-topics.png report.png results_browser"
-    # The area page joins here once the browser test writes one: "report-area.png ..."
+    "report-area.png report-area.png results_browser"
 )
 largest=$((150 * 1024)) # bytes a picture may take in the tree
 

@@ -4,6 +4,7 @@
 #include "sondix/station/focus_ring.h"
 #include "sondix/station/frm_encuesta.h"
 #include "sondix/station/idle_reset.h"
+#include "sondix/station/question_reader.h"
 #include "sondix/station/station_accessible.h"
 #include "sondix/station/station_fonts.h"
 #include "sondix/station/station_stage.h"
@@ -15,6 +16,7 @@
 #include "sondix/station.h"
 #include "sondix/station/station_concentrator.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
@@ -25,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 
 namespace sondix::station {
@@ -81,6 +84,13 @@ TFrmEncuesta::TFrmEncuesta(const StationSettings& settings, platform::Connection
     registerStationAccessibles();
     createFixedControls();
     focusRing_ = new FocusRing(this);
+    touch_ = settings.touch;
+    if (settings.voice) {
+        // The speech engine starts only on a station that reads aloud.
+        reader_ = new QuestionReader(this);
+        auto* read = new QShortcut(QKeySequence(Qt::Key_F1), this);
+        connect(read, &QShortcut::activated, this, &TFrmEncuesta::readFocusedQuestion);
+    }
     if (settings.idleSeconds > 0) {
         idle_ = new IdleReset(this, settings.idleSeconds, settings.noticeSeconds);
         // The respondent is gone: the next one gets a fresh process, as after "Salir". Nothing
@@ -208,6 +218,15 @@ void TFrmEncuesta::createThanksPage() {
     BitBtn1->setGeometry(328, 264, 137, 33);
     connect(BitBtn1, &QPushButton::clicked, this,
             [this] { platform::runHandler([this] { BitBtn1Click(); }); });
+}
+
+void TFrmEncuesta::readFocusedQuestion() {
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return;
+    if (const survey::Question* question =
+            model_.questionnaire().questionOfButton(focus->objectName()))
+        reader_->read(*question);
 }
 
 void TFrmEncuesta::FormCreate() {

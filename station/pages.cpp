@@ -1,19 +1,26 @@
 // The questionnaire pages, built from the questionnaire: every title, label, face, row panel,
 // group box, radio button and comment box stands where the questionnaire's layout says.
 #include "sondix/station/frm_encuesta.h"
+#include "sondix/station/question_reader.h"
+#include "sondix/station/screen_keyboard.h"
 #include "sondix/station/station_accessible.h"
 #include "sondix/station/station_fonts.h"
 #include "sondix/station/station_stage.h"
 
 #include "sondix/art/art.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QFrame>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
+#include <cstdlib>
 
 namespace sondix::station {
 
@@ -22,12 +29,15 @@ using survey::Page;
 using survey::PageKind;
 using survey::Paragraph;
 using survey::Question;
+using survey::QuestionKind;
 using survey::Scale;
 using survey::ScaleLayout;
 
 namespace {
 
 constexpr int kButtonSize = 17;
+constexpr int kSpeakerSize = 18; // Voz=si: the button that reads a question aloud
+constexpr int kSpeakerRoom = kSpeakerSize + 4;
 constexpr int kFaceSize = 48;
 constexpr int kParagraphWidth = 665;
 constexpr int kBulletIndent = 24; // the tab after the bullet: the text hangs at this indent
@@ -83,6 +93,61 @@ QLabel* face(QWidget* parent, const QPixmap& picture, const QPoint& at, const QS
     label->setAccessibleName(QStringLiteral("Cara de la columna «%1»").arg(column));
     label->setGeometry(at.x(), at.y(), kFaceSize, kFaceSize);
     return label;
+}
+
+// A loudspeaker with two waves, drawn for the screen's pixels.
+QIcon speakerIcon() {
+    const qreal ratio = qApp->devicePixelRatio();
+    QPixmap picture(QSize(kSpeakerSize - 4, kSpeakerSize - 4) * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawPolygon(QPolygonF({{1, 5}, {4, 5}, {8, 1.5}, {8, 12.5}, {4, 9}, {1, 9}}));
+    painter.setPen(QPen(Qt::black, 1.2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(QRectF(6, 4, 5, 6), -60 * 16, 120 * 16);
+    painter.drawArc(QRectF(6, 1.5, 7.5, 11), -60 * 16, 120 * 16);
+    return QIcon(picture);
+}
+
+// Tactil=si: an option's cell in its box or row. On a scale or service row, its column across
+// the row: from halfway to the column on its left to halfway to the one on its right, the outer
+// ones as wide as their neighbours. On the classification page, its line: from its circle to the
+// next column of options or the box's edge, as high as the lines lie apart.
+QRect touchCell(const QWidget* box, const Question& question, const Option& option,
+                const QRect& button) {
+    QList<int> columns;
+    for (const Option& other : question.options) {
+        if (other.visible && !columns.contains(other.position.x()))
+            columns.append(other.position.x());
+    }
+    std::sort(columns.begin(), columns.end());
+    const auto c = columns.indexOf(option.position.x());
+    const QRect inside = box->rect().adjusted(2, 2, -2, -2);
+    if (question.kind == QuestionKind::Choice) {
+        int apart = 0;
+        for (const Option& other : question.options) {
+            const int dy = std::abs(other.position.y() - option.position.y());
+            if (other.visible && other.position.x() == option.position.x() && dy > 0)
+                apart = apart == 0 ? dy : std::min(apart, dy);
+        }
+        apart = std::max(apart, button.height());
+        const int right = c + 1 < columns.size() ? columns[c + 1] - 6 : inside.right();
+        // Never less than the design's own button, which may reach into the box's edge.
+        return QRect(button.left(), button.center().y() - apart / 2, right - button.left(), apart)
+            .intersected(inside)
+            .united(button);
+    }
+    const int half = button.width() / 2;
+    const int width = columns.size() > 1 ? columns[1] - columns[0] : 2 * button.width();
+    const int left =
+        c > 0 ? (columns[c - 1] + columns[c]) / 2 + half : columns[c] + half - width / 2;
+    const int right = c + 1 < columns.size() ? (columns[c] + columns[c + 1]) / 2 + half
+                                             : columns[c] + half + width / 2;
+    return QRect(left, inside.top(), right - left, inside.height()).intersected(inside);
 }
 
 void addTitle(QWidget* parent, const Page& page) {
@@ -176,7 +241,10 @@ void TFrmEncuesta::fillClassificationPage(QFrame* panelP2, const Page& page) {
     const QFont title = stationFont(pointsToPixels(16), true);
     const QFont caption = stationFont(kTextPixels);
     for (const Question& question : page.questions) {
-        textAt(panelP2, question.text, question.titlePosition, title, true);
+        const QLabel* heading = textAt(panelP2, question.text, question.titlePosition, title, true);
+        addSpeaker(
+            panelP2, question,
+            {heading->geometry().right() + 6, heading->geometry().center().y() - kSpeakerSize / 2});
         QFrame* box = group(panelP2, StationGroup::Kind::Question, question.boxName, question.box);
         box->setFont(caption);
         addRadioQuestion(box, question, [box](const Option& option, const QRadioButton& button) {
@@ -211,13 +279,16 @@ void TFrmEncuesta::fillScalePage(QFrame* panelScale, const Page& page) {
     const ScaleLayout& layout = page.layout;
     const QFont text = stationFont(kTextPixels);
     int top = layout.firstRowTop;
+    // With Voz, the text gives its first pixels to the button that reads the question.
+    const int textLeft = layout.textLeft + (reader_ ? kSpeakerRoom : 0);
+    const int textWidth = layout.textWidth - (reader_ ? kSpeakerRoom : 0);
     for (const Question& question : page.questions) {
         QFrame* row = group(panelScale, StationGroup::Kind::Question, question.boxName, {});
-        QLabel* label =
-            wrappedText(row, question.text, {layout.textLeft, 0}, layout.textWidth, text);
+        QLabel* label = wrappedText(row, question.text, {textLeft, 0}, textWidth, text);
         const int height = std::max(layout.minRowHeight, label->height() + layout.rowPadding);
         row->setGeometry(layout.rowLeft, top, layout.rowWidth, height);
-        label->move(layout.textLeft, (height - label->height()) / 2);
+        label->move(textLeft, (height - label->height()) / 2);
+        addSpeaker(row, question, {layout.textLeft, (height - kSpeakerSize) / 2});
         addRadioQuestion(row, question, [height](const Option& option, const QRadioButton&) {
             return QRect(option.position.x(), (height - kButtonSize) / 2, kButtonSize, kButtonSize);
         });
@@ -258,9 +329,11 @@ void TFrmEncuesta::fillServicePage(QFrame* panelService, const Page& page) {
         const Question& question = page.questions[i];
         QFrame* row = group(panelService, StationGroup::Kind::Question, question.boxName,
                             {layout.rowLeft, layout.rowTops[i], layout.rowWidth, layout.rowHeight});
-        QLabel* caption = textAt(row, question.text, {layout.textLeft, 0}, text);
-        caption->move(layout.textLeft, (layout.rowHeight - caption->height()) / 2);
+        const int textLeft = layout.textLeft + (reader_ ? kSpeakerRoom : 0);
+        QLabel* caption = textAt(row, question.text, {textLeft, 0}, text);
+        caption->move(textLeft, (layout.rowHeight - caption->height()) / 2);
         const int height = layout.rowHeight;
+        addSpeaker(row, question, {layout.textLeft, (height - kSpeakerSize) / 2});
         addRadioQuestion(row, question, [height](const Option& option, const QRadioButton&) {
             return QRect(option.position.x(), (height - kButtonSize) / 2, kButtonSize, kButtonSize);
         });
@@ -270,6 +343,7 @@ void TFrmEncuesta::fillServicePage(QFrame* panelService, const Page& page) {
 void TFrmEncuesta::fillCommentsPage(QFrame* panelComments, const Page& page) {
     addTitle(panelComments, page);
     const QFont prompt = stationFont(kTextPixels);
+    ScreenKeyboard* keyboard = touch_ ? new ScreenKeyboard(panelComments) : nullptr;
     for (const Question& question : page.questions) {
         textAt(panelComments, question.text, question.titlePosition, prompt);
         auto* memo = new QPlainTextEdit(panelComments);
@@ -283,6 +357,8 @@ void TFrmEncuesta::fillCommentsPage(QFrame* panelComments, const Page& page) {
         // Tab moves on to the next control, as everywhere else on the window.
         memo->setTabChangesFocus(true);
         memo->setAccessibleName(question.text);
+        if (keyboard)
+            keyboard->attach(memo);
         if (question.boxName == QLatin1String("Memo1"))
             Memo1 = memo;
         else if (question.boxName == QLatin1String("Memo3"))
@@ -293,6 +369,20 @@ void TFrmEncuesta::fillCommentsPage(QFrame* panelComments, const Page& page) {
     Memo2->setObjectName(QStringLiteral("Memo2"));
     Memo2->setGeometry(21, 480, 185, 41);
     Memo2->hide();
+}
+
+void TFrmEncuesta::addSpeaker(QWidget* parent, const Question& question, const QPoint& at) {
+    if (!reader_)
+        return;
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QStringLiteral("Voz") + question.key);
+    button->setIcon(speakerIcon());
+    button->setGeometry(QRect(at, QSize(kSpeakerSize, kSpeakerSize)));
+    // The keyboard reads the focused question with F1; Tab stays from question to question.
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAccessibleName(QStringLiteral("Escuchar: ") + spokenQuestion(question));
+    const Question* asked = &question;
+    connect(button, &QPushButton::clicked, this, [this, asked] { reader_->read(*asked); });
 }
 
 void TFrmEncuesta::addRadioQuestion(QFrame* box, const Question& question,
@@ -309,6 +399,8 @@ void TFrmEncuesta::addRadioQuestion(QFrame* box, const Question& question,
         button->setObjectName(option.buttonName);
         button->setProperty("onClick", handler);
         button->setGeometry(geometry(option, *button));
+        if (touch_)
+            button->setCell(touchCell(box, question, option, button->geometry()));
         // A screen reader reads the question with the option, never the option alone.
         button->setAccessibleName(spokenOption(question, option));
         // Tab stops once per question, on its first option (on its chosen one once there is

@@ -81,7 +81,8 @@ struct XlsxWriter::Impl {
     }
 };
 
-XlsxWriter::XlsxWriter(const QString& path, bool labels) : d(std::make_unique<Impl>(path, labels)) {
+XlsxWriter::XlsxWriter(const QString& path, bool labels, bool summary)
+    : d(std::make_unique<Impl>(path, labels)) {
     // Temporary files go beside the workbook, on the disk that will hold it anyway.
     d->tmpdir = QFileInfo(path).absolutePath().toStdString();
     lxw_workbook_options options{};
@@ -95,14 +96,32 @@ XlsxWriter::XlsxWriter(const QString& path, bool labels) : d(std::make_unique<Im
         throw platform::Error(
             QStringLiteral("Cannot create %1").arg(QDir::toNativeSeparators(path)));
     lxw_workbook* workbook = d->workbook.get();
+    lxw_worksheet* about = workbook_add_worksheet(workbook, "Léame");
     d->responses = workbook_add_worksheet(workbook, "Respuestas");
     d->codebook = workbook_add_worksheet(workbook, "Libro de códigos");
-    d->summary = workbook_add_worksheet(workbook, "Resumen por pregunta");
+    if (summary)
+        d->summary = workbook_add_worksheet(workbook, "Resumen por pregunta");
     d->bold = workbook_add_format(workbook);
     d->decimal = workbook_add_format(workbook);
-    if (!d->responses || !d->codebook || !d->summary || !d->bold || !d->decimal)
+    if (!about || !d->responses || !d->codebook || (summary && !d->summary) || !d->bold ||
+        !d->decimal)
         d->fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
     format_set_bold(d->bold);
+    const char* const lines[] = {
+        "Respuestas individuales: este libro NO está anonimizado.",
+        "Contiene cada respuesta tal como se guardó, una por fila, para los analistas de la "
+        "consultora.",
+        "No lo comparta como resultados: el documento que se comparte es el informe (HTML).",
+        summary ? "La hoja «Resumen por pregunta» da las cifras del informe hecho en la misma "
+                  "ejecución, auditadas con su registro de publicaciones: las mismas que la página."
+                : "Sin hoja de resumen: se escribe solo junto con el informe (--html o --cifras), "
+                  "con sus mismas cifras auditadas.",
+    };
+    lxw_row_t line = 0;
+    for (const char* text : lines) {
+        d->string(about, line, 0, text, line == 0 ? d->bold : nullptr);
+        ++line;
+    }
     format_set_num_format(d->decimal, "0.00");
     worksheet_freeze_panes(d->responses, 1, 1);
     lxw_col_t c = 0;
@@ -132,7 +151,7 @@ void XlsxWriter::add(const QString& id, std::span<const int> answers, const QStr
     d->string(sheet, r, schema::kFirstCommentColumn + 1, cellText(comment2));
 }
 
-void XlsxWriter::finish(const Report& report) {
+void XlsxWriter::finish(const Report* audited) {
     const survey::Questionnaire& questionnaire = survey::Questionnaire::instance();
 
     // The codebook, as the CSV codebook has it; values as numbers.
@@ -150,6 +169,11 @@ void XlsxWriter::finish(const Report& report) {
         ++r;
     }
 
+    if (d->summary == nullptr || audited == nullptr) {
+        d->check(workbook_close(d->workbook.release()));
+        return;
+    }
+    const Report& report = *audited;
     // The summary: each agreement question, then each service. Hidden figures read as in the
     // report, and shown ones are the page's own, rounded as the page rounds them: whole percents
     // and a mean to two decimals, so no spreadsheet rounds a figure differently.

@@ -480,23 +480,10 @@ TopicFigures Tally::topicFigures(Figures& figures, qsizetype t,
 
 Report Tally::report(const Rules& rules, const StaffList& staff,
                      const std::vector<Release>& history) const {
-    return compute(rules, staff, history, true);
-}
-
-Report Tally::totals(const Rules& rules) const {
-    return compute(rules, {}, {}, false);
-}
-
-Report Tally::compute(const Rules& rules, const StaffList& staff,
-                      const std::vector<Release>& history, bool breakdowns) const {
     checkRules(rules);
-    std::vector<Atom> atomList = atoms();
-    if (!breakdowns) {
-        for (Atom& atom : atomList)
-            atom.groups.clear();
-    }
+    const std::vector<Atom> atomList = atoms();
     const AuditResult decision = audit(atomList, history, populations(), rules.minGroup,
-                                       static_cast<int>(dimensions_.size()), rules.auditBudget);
+                                       static_cast<int>(dimensions_.size()));
     bool newcomers = false;
     for (const Atom& atom : atomList)
         newcomers = newcomers || atom.wave == 0;
@@ -587,7 +574,7 @@ Report Tally::compute(const Rules& rules, const StaffList& staff,
 
     // Each classification question, then each crossing of two: its groups' respondents, and each
     // topic in each group.
-    for (qsizetype d = 0; breakdowns && d < dimensions_.size() + crossings_.size(); ++d) {
+    for (qsizetype d = 0; d < dimensions_.size() + crossings_.size(); ++d) {
         Breakdown breakdown{nullptr, {}, {}};
         QList<GroupKey> keys;
         if (d < dimensions_.size()) {

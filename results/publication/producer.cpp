@@ -56,8 +56,9 @@ struct Wave {
     int recordedFound = 0;
     QString naming; // the options that name the survey's ledger, for messages
 
-    void openLedger(const QString& path, const Rules& rules) {
-        ledger = std::make_unique<Ledger>(path, tally.populations(), tally.breakdowns());
+    void openLedger(const QString& path, const Rules& rules, const QString& carriedFrom = {}) {
+        ledger =
+            std::make_unique<Ledger>(path, tally.populations(), tally.breakdowns(), carriedFrom);
         if (ledger->minGroup() != 0 && ledger->minGroup() != rules.minGroup)
             throw platform::Error(
                 QStringLiteral("The publication ledger %1 was kept with --min-grupo %2: every "
@@ -102,9 +103,10 @@ struct Wave {
     }
 
     // The ledger is put in place first: a failure after it leaves a publication recorded that
-    // was not made, which only hides more.
+    // was not made, which only hides more. A ledger carried over is written in its new place
+    // even when nothing new is published.
     void record(const Report& report) {
-        if (!ledgerFile || !report.published)
+        if (!ledgerFile || (!report.published && ledger->carriedFrom().isEmpty()))
             return;
         const QByteArray bytes = ledger->updated(report, newcomers);
         if (ledgerFile->file.write(bytes) != bytes.size())
@@ -116,8 +118,18 @@ struct Wave {
     }
 };
 
-QString ledgerPath(const QString& file, const QString& survey) {
-    return file.isEmpty() ? defaultLedgerPath(survey) : file;
+// The survey's ledger: the file named, or the one beside its data (the first source), where a
+// ledger kept in the account's place of earlier versions is carried over from (returned second);
+// the account's place for a server's survey.
+std::pair<QString, QString> ledgerPaths(const QString& file, const QString& survey,
+                                        const QStringList& sources) {
+    if (!file.isEmpty())
+        return {file, {}};
+    const QString beside =
+        sources.isEmpty() ? QString() : ledgerBesideData(sources.front(), survey);
+    if (beside.isEmpty())
+        return {accountLedgerPath(survey), {}};
+    return {beside, accountLedgerPath(survey)};
 }
 
 // The area pages' folder, made when missing and removed again, if still empty, when the command
@@ -181,7 +193,8 @@ Outcome produce(const Request& request, const QDateTime& generated) {
     }
     if (!request.xlsx.isEmpty()) {
         xlsxFile = std::make_unique<PendingFile>(request.xlsx);
-        xlsx = std::make_unique<XlsxWriter>(xlsxFile->path(), request.labels);
+        xlsx = std::make_unique<XlsxWriter>(xlsxFile->path(), request.labels,
+                                            html || figures || !choices.empty());
     }
 
     // The sources are read on a thread of their own from here on, the survey's and then the
@@ -198,10 +211,12 @@ Outcome produce(const Request& request, const QDateTime& generated) {
     current.naming = QStringLiteral("--encuesta NAME or --registro FILE");
     std::unique_ptr<Wave> earlier;
     if (anonymous) {
-        const QString path = ledgerPath(request.ledger, request.survey);
-        current.openLedger(path, request.rules);
+        const auto [path, carriedFrom] =
+            ledgerPaths(request.ledger, request.survey, request.sources);
+        current.openLedger(path, request.rules, carriedFrom);
         if (compares) {
-            const QString earlierPath = ledgerPath(request.earlierLedger, request.earlierSurvey);
+            const auto [earlierPath, earlierCarriedFrom] =
+                ledgerPaths(request.earlierLedger, request.earlierSurvey, request.earlier);
             if (QFileInfo(earlierPath).absoluteFilePath() == QFileInfo(path).absoluteFilePath())
                 throw platform::Error(
                     QStringLiteral("The earlier survey's publication ledger would be this "
@@ -211,7 +226,11 @@ Outcome produce(const Request& request, const QDateTime& generated) {
             earlier = std::make_unique<Wave>(false);
             earlier->naming =
                 QStringLiteral("--encuesta-anterior NAME or --registro-anterior FILE");
-            earlier->openLedger(earlierPath, request.rules);
+            // Earlier versions kept one account's ledgers by survey name only: the earlier
+            // survey's is carried over when it has a name of its own.
+            earlier->openLedger(earlierPath, request.rules,
+                                request.earlierSurvey != request.survey ? earlierCarriedFrom
+                                                                        : QString());
         }
     }
 
@@ -254,8 +273,8 @@ Outcome produce(const Request& request, const QDateTime& generated) {
                            "survey's own sources")
                 .arg(shared));
 
-    // The audited figures for the anonymous outputs, or only the totals for the spreadsheet's
-    // summary; the raw rows and the codebook need none.
+    // The audited figures for the anonymous outputs and the workbook's summary; the raw rows and
+    // the codebook need none.
     progress.rows(outcome.rowsRead);
     progress.step("counting");
     Report report;
@@ -266,10 +285,8 @@ Outcome produce(const Request& request, const QDateTime& generated) {
             earlierReport = earlier->report(request.rules, {});
             report.earlier = std::make_shared<const Report>(*earlierReport);
         }
-    } else if (xlsx) {
-        report = current.tally.totals(request.rules);
     }
-    outcome.responses = current.ledger || xlsx ? report.responses : current.tally.responses();
+    outcome.responses = current.ledger ? report.responses : current.tally.responses();
     outcome.damaged = current.tally.damaged();
     // The page and the figures file from the one report.
     const auto write = [](FileOutput& output, const QByteArray& bytes) {
@@ -326,7 +343,7 @@ Outcome produce(const Request& request, const QDateTime& generated) {
     }
     if (xlsx) {
         progress.step("writing the workbook");
-        xlsx->finish(report);
+        xlsx->finish(current.ledger ? &report : nullptr);
     }
 
     current.record(report);

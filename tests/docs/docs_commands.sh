@@ -41,8 +41,10 @@ for guide in "${guides[@]}"; do
 done
 [ "$ran" -gt 0 ] || { echo "FAILED: no block marked run=tools"; exit 1; }
 # What the blocks were to make, made.
-for made in informe.html cifras.json datos.csv libro.csv datos.xlsx; do
+for made in informe.html cifras.json datos.csv libro.csv datos.xlsx areas/departamento-produccion.html; do
     [ -s "$made" ] || { echo "FAILED: the guides' commands made no $made"; exit 1; }
 done
-[ -s "$XDG_DATA_HOME/sondix/registros/clima2026.json" ] || { echo "FAILED: no ledger clima2026"; exit 1; }
+# The survey's ledger, beside its data: the first source of the guides' commands.
+[ -s "$XDG_DATA_HOME/sondix/unc/servidor/encuestas/registro-clima2026.json" ] ||
+    { echo "FAILED: no ledger clima2026 beside the concentrator"; exit 1; }
 echo "PASSED: $ran blocks"

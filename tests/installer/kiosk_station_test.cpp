@@ -96,19 +96,21 @@ TEST_F(KioskInstall, WritesTheConcentratorAndTheKioskSettings) {
               QStringLiteral("/srv/encuestas/"));
     const QStringList settings = sondix::platform::readTextLines(
         sondix::kStationFolder + QLatin1Char('\\') + sondix::kStationSettingsName);
-    for (const char* line :
-         {"[Estacion]", "Inactividad=120", "Aviso=30", "Escala=pantalla", "Teclado=latam"})
+    for (const char* line : {"[Estacion]", "Inactividad=120", "Aviso=30", "Escala=pantalla",
+                             "Teclado=latam", "Tactil=no"})
         EXPECT_TRUE(settings.contains(QString::fromLatin1(line))) << line;
     EXPECT_TRUE(QFile::exists(station + QStringLiteral("/Sondix.exe")));
 }
 
-// The layout asked for is the one the station's settings give, without a word in the log.
-TEST_F(KioskInstall, WritesTheKeyboardLayoutTheSettingsRead) {
+// The layout and the touch screen asked for are what the station's settings give, without a word
+// in the log.
+TEST_F(KioskInstall, WritesTheKeyboardLayoutAndTouchTheSettingsRead) {
     writeFile(kit_.filePath(sondix::kStationProgramName), "station stand-in");
     installer::installKioskStation(QStringLiteral("7"), QStringLiteral("/srv/x"),
-                                   QStringLiteral("es"));
+                                   QStringLiteral("es"), true);
     const sondix::StationSettingsRead read = sondix::readStationSettings();
     EXPECT_EQ(read.settings.keyboardLayout, QStringLiteral("es"));
+    EXPECT_TRUE(read.settings.touch);
     EXPECT_TRUE(read.ignored.isEmpty()) << read.ignored.join(u'\n').toStdString();
 }
 

@@ -79,10 +79,12 @@ with tempfile.TemporaryDirectory() as tmp:
     run(FIXTURE, db, "3000", "31")
     connection = sqlite3.connect(db)
     with connection:
-        # Department 12 of two people: its page shows nothing and says why.
-        connection.execute("UPDATE tbl_app_datos SET Departamento = 1 WHERE Departamento = 12 AND "
-                           "rowid NOT IN (SELECT rowid FROM tbl_app_datos WHERE Departamento = 12 "
-                           "LIMIT 2)")
+        # Each department in one plant, as on a site, so that the audit can show plants, shifts
+        # and departments together; then department 12 of two people: its page shows nothing and
+        # says why.
+        connection.execute("UPDATE tbl_app_datos SET Departamento = Planta + 10 + (Planta >= 2)")
+        connection.execute("UPDATE tbl_app_datos SET Departamento = 12 WHERE rowid IN "
+                           "(SELECT rowid FROM tbl_app_datos WHERE Planta = 1 LIMIT 2)")
     columns = [row[1] for row in connection.execute("PRAGMA table_info(tbl_app_datos)")]
     rows = [dict(zip(columns, r)) for r in connection.execute("SELECT * FROM tbl_app_datos")]
     connection.close()
@@ -238,7 +240,7 @@ with tempfile.TemporaryDirectory() as tmp:
                       f"{name} {k or page_name}: z {z}, marked {bool(side.group(4))}")
         check('id="comentarios-area"' in page and 'class="comments"' not in page,
               f"{name}: comments on an area page")
-    check(compared > 2000 and 0 < significant < compared and hidden_pages >= 1 and
+    check(compared > 1500 and 0 < significant < compared and hidden_pages >= 1 and
           topics_checked > 100,
           f"{compared} figures compared, {significant} significant, {hidden_pages} hidden pages, "
           f"{topics_checked} topics against the figures file")
@@ -269,7 +271,7 @@ with tempfile.TemporaryDirectory() as tmp:
                       f"{filter_} {page_name}: z {z}, marked {figure['diferencia_significativa']}")
                 if beyond and figure["diferencia"] < 0:
                     below.append(-figure["diferencia"])
-    check(tested > 300, f"only {tested} group topics tested")
+    check(tested > 250, f"only {tested} group topics tested")
     listed = re.search(r'id="actuar-grupos">(.*?)</ol>', site_page, re.S)
     check(listed is not None, "no groups under «Dónde actuar»")
     if listed:

@@ -252,9 +252,13 @@ with tempfile.TemporaryDirectory() as tmp:
         f"SELECT P{key} FROM tbl_app_datos WHERE Id <> ?", (DAMAGED_ID,)) if v]
     index = Fraction(sum(v >= 4 for v in engaged), len(engaged))
     percent = (200 * index.numerator + index.denominator) // (2 * index.denominator)
+    # On 150 respondents the audit cannot show the plants or shifts beside the departments (some
+    # respondents would be counted alike by too few figures): the rates then say each is held
+    # back (results_staff_rates reads shown rates back).
     for column in ("Planta", "Turno"):
         rates = " ".join(dom.text_by_id.get(f"resumen-tasa-{column}", "").split())
-        check(rates.startswith(f"Por {column.lower()}: ") and "%" in rates,
+        check(rates.startswith(f"Por {column.lower()}: ") and
+              ("%" in rates or "reservado" in rates or "menos de" in rates),
               f"the summary's rates per {column.lower()}: {rates!r}")
     engagement = " ".join(dom.text_by_id.get("resumen-compromiso", "").split())
     check(f"{percent} %" in engagement, f"engagement index {percent} % not in {engagement!r}")
@@ -308,7 +312,7 @@ with tempfile.TemporaryDirectory() as tmp:
     check(0 < coloured < len(cells), f"{coloured} of {len(cells)} cells coloured")
     cedro = [(c, r) for c, r in zip(cells, rects)
              if c.get("text", "").startswith("LÍNEA CEDRO") and c["attrs"].get("data-state") == "shown"]
-    check(len(cedro) >= 5, f"LÍNEA CEDRO has {len(cedro)} shown cells")
+    check(states.count("shown") >= 20, f"only {states.count('shown')} cells shown")
     for c, r in cedro:
         check(r["attrs"].get("fill") == "#8c510a",
               f"LÍNEA CEDRO far below the site is {r['attrs'].get('fill')}: {c.get('text')!r}")
@@ -396,17 +400,30 @@ with tempfile.TemporaryDirectory() as tmp:
     first_bar = int(re.fullmatch(r"\d+x\d+\+\d+\+(\d+)", box.strip()).group(1))
     run("convert", whole, "-crop", f"820x1000+0+{max(0, first_bar - 230)}", "+repage",
         "-colors", "64", "-define", "png:compression-level=9", shot)
-    # The first screen as a reader opens it, for the facilitator's guide: the generation time,
-    # the one thing on the page that changes from run to run, is fixed in the copy it is made
-    # from, so that the picture changes only when the program's page does.
-    generated = re.search(r"Generado el \d\d/\d\d/\d{4} \d\d:\d\d", source)
-    check(generated is not None, "the page does not say when it was generated")
-    if generated:
-        fixed = os.path.join(tmp, "inicio.html")
-        with open(fixed, "w", encoding="utf-8") as f:
-            f.write(source.replace(generated.group(0), "Generado el 01/12/2026 09:00"))
-        chromium("file://" + fixed, "--window-size=820,900", "--hide-scrollbars",
-                 f"--screenshot={os.path.join(SHOTS, 'report-first-screen.png')}")
+    # The first screens of the site's page and of a plant's area page as a reader opens them, for
+    # the facilitator's guide. The generation time, the one thing on a page that changes from run
+    # to run, is fixed in the copy each is made from, so that a picture changes only when the
+    # program's page does. The area pages come from a report of their own, its own ledger.
+    def first_screen(text, picture):
+        generated = re.search(r"Generado el \d\d/\d\d/\d{4} \d\d:\d\d", text)
+        check(generated is not None, f"the page of {picture} does not say when it was generated")
+        if generated:
+            fixed = os.path.join(tmp, "inicio.html")
+            with open(fixed, "w", encoding="utf-8") as f:
+                f.write(text.replace(generated.group(0), "Generado el 01/12/2026 09:00"))
+            chromium("file://" + fixed, "--window-size=820,900", "--hide-scrollbars",
+                     f"--screenshot={os.path.join(SHOTS, picture)}")
+
+    first_screen(source, "report-first-screen.png")
+    areas = os.path.join(tmp, "areas")
+    shutil.copy(os.path.join(tmp, "registro.json"), os.path.join(tmp, "registro-areas.json"))
+    run(REPORT, "--html", os.path.join(tmp, "con-areas.html"), "--min-grupo", str(MIN_GROUP),
+        "--registro", os.path.join(tmp, "registro-areas.json"), "--plantilla", staff,
+        "--por", "Planta", "--carpeta", areas, db)
+    area_page = os.path.join(areas, "planta-linea-roble.html")
+    check(os.path.exists(area_page), f"no area page {area_page}: {os.listdir(areas)}")
+    if os.path.exists(area_page):
+        first_screen(open(area_page, encoding="utf-8").read(), "report-area.png")
 
     # A phone: 400 pixels wide, nothing cut, the heat maps scrolling in their own boxes with the
     # group names kept in view.

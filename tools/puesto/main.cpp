@@ -86,6 +86,10 @@ int main(int argc, char** argv) {
                           .arg(sondix::kKeyboardLayouts.join(QStringLiteral(" or ")),
                                sondix::kKeyboardLayouts.first()),
                       QStringLiteral("LAYOUT")});
+    const QString touchOption = QStringLiteral("tactil");
+    parser.addOption({touchOption, QStringLiteral("For a touch screen: every option is answered "
+                                                  "by a tap in its cell, and the comments are "
+                                                  "written on an on-screen keyboard.")});
     if (const std::optional<int> done = commandLine.parse())
         return *done;
     const QStringList args = parser.positionalArguments();
@@ -151,7 +155,7 @@ int main(int argc, char** argv) {
     for (const QString& warning : installer::concentratorWarnings(concentrator))
         say(QStringLiteral("warning: ") + warning);
     try {
-        installer::installKioskStation(number, concentrator, layout);
+        installer::installKioskStation(number, concentrator, layout, parser.isSet(touchOption));
     } catch (const sondix::platform::IOError& e) {
         if (e.code() == 183)
             say(QStringLiteral("a station exists already at %1; it is left as it is (remove it, "

@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QRegularExpression>
 #include <QTextStream>
 #include <stdexcept>
@@ -63,7 +64,9 @@ int main(int argc, char** argv) {
     option("csv", "Write every response as CSV to FILE (not anonymised).", "FILE");
     option("etiquetas", "Write option labels instead of codes in --csv and --xlsx.");
     option("libro", "Write the codebook as CSV to FILE.", "FILE");
-    option("xlsx", "Write responses, codebook and per-question summary to FILE (not anonymised).",
+    option("xlsx",
+           "Write responses and codebook to FILE (not anonymised); with --html or --cifras, also "
+           "their per-question summary.",
            "FILE");
     option("plantilla",
            "The staff list, for response rates: a CSV of headcounts, the headcount last. A first "
@@ -146,6 +149,12 @@ int main(int argc, char** argv) {
         out << outcome.responses << " responses (" << outcome.rowsRead << " rows read, "
             << outcome.duplicates << " duplicates merged, " << outcome.damaged.size()
             << " damaged values)\n";
+        for (const QString& raw : {request.csv, request.xlsx}) {
+            if (!raw.isEmpty())
+                out << QDir::toNativeSeparators(raw)
+                    << ": individual answers as stored, NOT anonymised: not to be shared as "
+                       "results (share the HTML report)\n";
+        }
     } catch (const sondix::platform::Error& e) {
         err << "sondix-report: " << e.message() << "\n";
         return 1;

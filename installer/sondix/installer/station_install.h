@@ -24,10 +24,11 @@ void installStation(const QString& machineNumber, platform::Connection& cnn);
 
 // A kiosk workstation's station: the install above, then `concentratorLine` as line 1 of the
 // station's concentrador.ini and a sondix.ini for a kiosk with the session's keyboard layout (one
-// of kKeyboardLayouts). Throws at the first failure, after removing the station folder it
-// created, so nothing is left half-made.
+// of kKeyboardLayouts), for touch screens when `touch`. Throws at the first failure, after
+// removing the station folder it created, so nothing is left half-made.
 void installKioskStation(const QString& machineNumber, const QString& concentratorLine,
-                         const QString& keyboardLayout = QStringLiteral("latam"));
+                         const QString& keyboardLayout = QStringLiteral("latam"),
+                         bool touch = false);
 
 // Line 1 of concentrador.ini for a concentrator as an operator gives it: a folder gets the
 // separator the station expects at its end (the station appends the file name), "/" for a POSIX
@@ -50,6 +51,6 @@ QString stationFolderRefusal(const QString& concentratorLine);
 QStringList concentratorWarnings(const QString& concentratorLine);
 
 // The settings the kiosk station gets (the contents of its sondix.ini).
-QString kioskSettings(const QString& keyboardLayout = QStringLiteral("latam"));
+QString kioskSettings(const QString& keyboardLayout = QStringLiteral("latam"), bool touch = false);
 
 } // namespace sondix::installer

@@ -36,6 +36,7 @@ class QPushButton;
 namespace sondix::station {
 
 class ClickArea;
+class QuestionReader;
 class FocusRing;
 class IdleReset;
 
@@ -107,6 +108,10 @@ private:
     using ButtonGeometry = std::function<QRect(const survey::Option&, const QRadioButton&)>;
     void addRadioQuestion(QFrame* box, const survey::Question& question,
                           const ButtonGeometry& geometry);
+    // Voz=si: the button that reads the question aloud; nothing without Voz.
+    void addSpeaker(QWidget* parent, const survey::Question& question, const QPoint& at);
+    // Voz=si: F1 reads the question whose option has the focus.
+    void readFocusedQuestion();
 
     // sequence.cpp: the page convention, the answered flags and the walk.
     void showPage(QFrame* page);
@@ -179,6 +184,8 @@ private:
     std::unique_ptr<StationSave> save_;
     IdleReset* idle_ = nullptr;
     FocusRing* focusRing_ = nullptr;
+    QuestionReader* reader_ = nullptr; // Voz=si
+    bool touch_ = false;               // Tactil=si
 
     // The five faces of the scale headers by number, decoded once for all pages.
     std::array<QPixmap, 6> faces_;

@@ -5,9 +5,9 @@
 // it), a question's options are a group named by the question, a page's title is a heading,
 // and positions are the screen's own pixels when the window is scaled (the platform reports
 // the design's pixels, too small by the scale factor).
+#include "sondix/station/station_option.h"
 #include <QFrame>
 #include <QLabel>
-#include <QRadioButton>
 
 namespace sondix::survey {
 struct Option;
@@ -42,14 +42,6 @@ class StationHeading : public QLabel {
 
 public:
     using QLabel::QLabel;
-};
-
-// An option of a radio question; it looks and acts as the platform's radio button.
-class StationOption : public QRadioButton {
-    Q_OBJECT
-
-public:
-    using QRadioButton::QRadioButton;
 };
 
 // A notice for a screen reader, which it reads as it is shown: the page turned while the focus
