@@ -34,7 +34,7 @@ public:
         : Accessible(heading, QAccessible::Heading) {}
 
     QString text(QAccessible::Text t) const override {
-        const QString own = QAccessibleWidget::text(t);
+        QString own = QAccessibleWidget::text(t);
         if (t == QAccessible::Name && own.isEmpty())
             return static_cast<QLabel*>(widget())->text();
         return own;
@@ -53,7 +53,7 @@ public:
         return s;
     }
     QString text(QAccessible::Text t) const override {
-        const QString own = QAccessibleWidget::text(t);
+        QString own = QAccessibleWidget::text(t);
         if (t == QAccessible::Name && own.isEmpty())
             return button()->text();
         return own;

@@ -66,6 +66,8 @@ public:
     }
 
     bool holdsAll(const QList<Response>& responses) override {
+        if (responses.isEmpty())
+            return true;
         // One read transaction: every row is looked up in the same state of the file, which is
         // still the one at the folder's path before and after.
         return onSameFile(QStringLiteral("looking rows up"), [&] {

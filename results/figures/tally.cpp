@@ -523,14 +523,20 @@ Report Tally::report(const Rules& rules, const StaffList& staff,
                 counts.append(n);
             }
         }
+        // Hidden in the order of their names as text, as every report before chose among equals,
+        // then listed in the order a reader counts them: M2- before M10-.
         const QList<Suppression> hidden = suppress(counts, rules.minGroup);
         for (qsizetype w = 0; w < counts.size(); ++w) {
             report.workstations[w].suppression = hidden[w];
             if (hidden[w] != Suppression::Shown)
                 report.workstations[w].respondents.reset();
         }
-        // Hidden as above, then listed as people count them: M1-, M2-, M10-.
-        std::ranges::stable_sort(report.workstations, numericLess, &Workstation::name);
+        QCollator numeric{QLocale(QLocale::Spanish, QLocale::Spain)};
+        numeric.setNumericMode(true);
+        std::stable_sort(report.workstations.begin(), report.workstations.end(),
+                         [&](const Workstation& a, const Workstation& b) {
+                             return numeric.compare(a.name, b.name) < 0;
+                         });
     }
     const auto countedIn = [&](int wave, int j) {
         return wave != 0 ? wave <= j

@@ -104,11 +104,9 @@ ThemeList::Pattern ThemeList::pattern(const QString& entry, const QString& place
     return pattern;
 }
 
-ThemeList::Index ThemeList::places(const QJsonValue& entries) {
-    if (!entries.isUndefined() && !entries.isArray())
-        throw std::invalid_argument("\"lugares\" lists words");
+ThemeList::Index ThemeList::places(const QJsonArray& entries) {
     Index patterns;
-    for (const QJsonValue value : entries.toArray()) {
+    for (const QJsonValue value : entries) {
         const QString entry = value.toString();
         QStringList placeholders;
         for (const QString& word : entry.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
@@ -129,48 +127,50 @@ ThemeList::Index ThemeList::places(const QJsonValue& entries) {
     return patterns;
 }
 
+const ThemeList& ThemeList::builtIn() {
+    static const ThemeList list = fromJson(builtInJson());
+    return list;
+}
+
 const ThemeList& ThemeList::builtIn(const QString& question) {
     static const QHash<QString, ThemeList> lists = [] {
         const QByteArray json = builtInJson();
-        QHash<QString, ThemeList> all;
-        for (const survey::Page& page : survey::Questionnaire::instance().pages()) {
-            for (const survey::Question& q : page.questions) {
-                if (q.kind == survey::QuestionKind::Comment)
-                    all.insert(q.key, fromJson(json, q.key));
-            }
-        }
-        return all;
+        QHash<QString, ThemeList> byQuestion;
+        const QJsonObject own =
+            QJsonDocument::fromJson(json).object().value(QStringLiteral("preguntas")).toObject();
+        for (auto it = own.begin(); it != own.end(); ++it)
+            byQuestion.insert(it.key(), fromJson(json, it.key()));
+        return byQuestion;
     }();
-    const auto list = lists.constFind(question);
-    if (list == lists.constEnd())
-        throw std::logic_error("the built-in comment themes miss a comment question");
-    return *list;
+    const auto found = lists.constFind(question);
+    return found != lists.constEnd() ? *found : builtIn();
 }
 
 ThemeList ThemeList::fromJson(const QByteArray& json, const QString& question) {
     QJsonParseError error{};
-    const QJsonObject document = QJsonDocument::fromJson(json, &error).object();
-    const QJsonArray questions = document.value(QStringLiteral("preguntas")).toArray();
-    if (error.error != QJsonParseError::NoError || questions.isEmpty())
-        throw std::invalid_argument("a theme list is an object whose \"preguntas\" gives each "
-                                    "comment question its \"temas\"");
-    QJsonArray themes;
-    QStringList seen;
-    for (const QJsonValue value : questions) {
-        const QString key = value.toObject().value(QStringLiteral("pregunta")).toString();
+    const QJsonObject root = QJsonDocument::fromJson(json, &error).object();
+    const QJsonValue questions = root.value(QStringLiteral("preguntas"));
+    const QJsonValue places = root.value(QStringLiteral("lugares"));
+    if (error.error != QJsonParseError::NoError ||
+        !(questions.isUndefined() || questions.isObject()) ||
+        !(places.isUndefined() || places.isArray()))
+        throw std::invalid_argument("a theme list is an object of \"temas\", \"preguntas\" by "
+                                    "comment question and \"lugares\"");
+    for (const QString& key : questions.toObject().keys()) {
         const survey::Question* named = survey::Questionnaire::instance().question(key);
-        if (named == nullptr || named->kind != survey::QuestionKind::Comment || seen.contains(key))
-            throw std::invalid_argument("each of \"preguntas\" names a comment question of its "
-                                        "own");
-        seen.append(key);
-        if (key == question)
-            themes = value.toObject().value(QStringLiteral("temas")).toArray();
+        if (named == nullptr || named->kind != survey::QuestionKind::Comment)
+            throw std::invalid_argument("\"preguntas\" names comment questions by their column");
     }
+    const QJsonValue own = questions.toObject().value(question);
+    const QJsonArray themes =
+        (question.isEmpty() || own.isUndefined() ? root.value(QStringLiteral("temas"))
+                                                 : own.toObject().value(QStringLiteral("temas")))
+            .toArray();
     if (themes.isEmpty() || themes.size() > kMaxThemes)
-        throw std::invalid_argument("a comment question has 1 to 31 themes");
-
+        throw std::invalid_argument("a theme list is an object whose \"temas\" lists 1 to 31 "
+                                    "themes");
     ThemeList list;
-    list.places_ = places(document.value(QStringLiteral("lugares")));
+    list.places_ = ThemeList::places(places.toArray());
     for (const QJsonValue value : themes) {
         const QString name = value.toObject().value(QStringLiteral("tema")).toString().trimmed();
         const QJsonArray words = value.toObject().value(QStringLiteral("palabras")).toArray();

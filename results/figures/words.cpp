@@ -31,45 +31,7 @@ bool isAscii(QStringView text) {
     return true;
 }
 
-bool isDigit(QChar c) {
-    return c.unicode() >= u'0' && c.unicode() <= u'9';
-}
-
-// The run of digits of `text` from `at` on, without its leading zeros; `at` moved past it.
-QStringView digitRun(QStringView text, qsizetype& at) {
-    while (at < text.size() && text[at] == QLatin1Char('0') && at + 1 < text.size() &&
-           isDigit(text[at + 1]))
-        ++at;
-    const qsizetype start = at;
-    while (at < text.size() && isDigit(text[at]))
-        ++at;
-    return text.sliced(start, at - start);
-}
-
 } // namespace
-
-bool numericLess(QStringView a, QStringView b) {
-    qsizetype i = 0;
-    qsizetype j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (isDigit(a[i]) && isDigit(b[j])) {
-            const QStringView x = digitRun(a, i);
-            const QStringView y = digitRun(b, j);
-            if (x.size() != y.size())
-                return x.size() < y.size();
-            if (const int order = x.compare(y); order != 0)
-                return order < 0;
-            continue;
-        }
-        if (a[i] != b[j])
-            return a[i] < b[j];
-        ++i;
-        ++j;
-    }
-    if (i < a.size() || j < b.size())
-        return j < b.size();
-    return a < b; // equal as numbers ("M2-", "M02-"): as text, so that the order is total
-}
 
 QString plainWords(const QString& text) {
     if (isAscii(text))

@@ -9,11 +9,11 @@
 #include "sondix/results/publication/areas.h"
 #include "sondix/results/publication/ledger.h"
 #include "sondix/results/publication/pending_file.h"
-#include "sondix/results/publication/progress.h"
 #include "sondix/results/sources/digest_map.h"
 #include "sondix/results/sources/source_reader.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -240,9 +240,16 @@ Outcome produce(const Request& request, const QDateTime& generated) {
     Outcome outcome;
     int shared = 0;
     std::vector<ReadResponse> batch;
-    Progress progress;
+    QElapsedTimer sinceTold;
+    sinceTold.start();
+    const auto tell = [&](const QString& stage, bool now) {
+        if (request.progress && (now || sinceTold.elapsed() >= 250)) {
+            request.progress(stage);
+            sinceTold.restart();
+        }
+    };
     while (reader.next(batch)) {
-        progress.rows(outcome.rowsRead);
+        tell(QStringLiteral("%1 rows read").arg(outcome.rowsRead), false);
         for (const ReadResponse& read : batch) {
             const survey::Response& response = read.response;
             const QByteArray digest = QByteArray::fromRawData(
@@ -273,10 +280,9 @@ Outcome produce(const Request& request, const QDateTime& generated) {
                            "survey's own sources")
                 .arg(shared));
 
+    tell(QStringLiteral("%1 rows read, writing").arg(outcome.rowsRead), true);
     // The audited figures for the anonymous outputs and the workbook's summary; the raw rows and
     // the codebook need none.
-    progress.rows(outcome.rowsRead);
-    progress.step("counting");
     Report report;
     std::optional<Report> earlierReport;
     if (current.ledger) {
@@ -295,10 +301,10 @@ Outcome produce(const Request& request, const QDateTime& generated) {
                                       .arg(output.pending.target(), output.file.errorString()));
         output.close();
     };
+    report.title = request.title;
     // Each area page is a view of the site's one publication, beside it.
     std::vector<std::unique_ptr<FileOutput>> areaFiles;
     if (!choices.empty()) {
-        progress.step("writing the area pages");
         const auto site = std::make_shared<const Report>(report);
         const auto earlierSite =
             earlierReport ? std::make_shared<const Report>(*earlierReport) : nullptr;
@@ -315,6 +321,7 @@ Outcome produce(const Request& request, const QDateTime& generated) {
                     continue;
                 names.insert(name);
                 Report area = current.tally.area(site, choice.breakdown, g);
+                area.title = request.title;
                 if (earlierSite)
                     area.earlier = std::make_shared<const Report>(
                         earlier->tally.area(earlierSite, choice.breakdown, g));
@@ -327,8 +334,6 @@ Outcome produce(const Request& request, const QDateTime& generated) {
             }
         }
     }
-    if (html || figures)
-        progress.step("writing the page");
     if (html)
         write(*html, htmlReport(report, generated));
     if (figures)
@@ -341,10 +346,8 @@ Outcome produce(const Request& request, const QDateTime& generated) {
         csv->finish();
         csvFile->close();
     }
-    if (xlsx) {
-        progress.step("writing the workbook");
+    if (xlsx)
         xlsx->finish(current.ledger ? &report : nullptr);
-    }
 
     current.record(report);
     if (earlier)

@@ -7,6 +7,10 @@ options are a group named by the question; the refusal is read as a message box;
 every radio button of the classification page and of page p7 names its question and its
 option; the face pictures have descriptions.
     a11y_check.py
+With --scaled FACTOR, the station scaled to the screen (Escala=pantalla, the window at the
+screen's origin) instead: its next control and its title page lie where the screen shows them,
+the design's rectangles times the factor.
+    a11y_check.py --scaled FACTOR
 Exits 1 with the reason on the first thing a screen reader would miss.
 """
 import sys
@@ -72,7 +76,7 @@ def press(node):
 
 def page_shown(window, heading):
     page = wait_for(lambda: next((n for n in walk(window) if n.name == heading and
-                                  n.getRoleName() not in ("label", "heading", "notification")),
+                                  n.getRoleName() not in ("label", "heading", "notification", "filler")),
                                  None),
                     "the page named '%s'" % heading)
     if page.getRoleName() != "panel":
@@ -154,5 +158,23 @@ def main():
           "%d faces" % (len(names), wanted, len(faces)))
 
 
+def scaled(factor):
+    app, window = wait_for(station, "the station's window named " + TITLE)
+    page = page_shown(window, TITLE)
+    continuar = wait_for(lambda: named(window, "push button", "Continuar"),
+                         "a push button named Continuar")
+    for node, design in ((continuar, (623, 560, 169, 32)), (page, (8, 8, 784, 535))):
+        e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        got = (e.x, e.y, e.width, e.height)
+        want = tuple(round(v * factor) for v in design)
+        if any(abs(g - w) > 2 for g, w in zip(got, want)):
+            fail("%s '%s' reported at %s, shown at %s" % (node.getRoleName(), node.name, got, want))
+    print("PASSED: scaled by %s, Continuar and the title page reported where they are shown"
+          % factor)
+
+
 if __name__ == "__main__":
-    main()
+    if len(sys.argv) == 3 and sys.argv[1] == "--scaled":
+        scaled(float(sys.argv[2]))
+    else:
+        main()

@@ -12,6 +12,7 @@
 #include <array>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <set>
@@ -158,7 +159,47 @@ struct Outcome {
     // Groups of a single question the first report would show without the crossed breakdown
     // but does not show with it, over every population.
     int singleLost = 0;
+    // [report][attacked topic] the topic figure of every area page (Tally::area) of the report,
+    // and how many of them differed from the site's own cell of the group.
+    std::vector<std::vector<std::vector<test::Figure>>> areaFigures;
+    int areaMismatches = 0;
 };
+
+// The topic figures of every area page a report can have: each group of each breakdown.
+std::vector<std::vector<test::Figure>> areaPageFigures(const Tally& tally, const Report& r,
+                                                       int& mismatches) {
+    std::vector<std::vector<test::Figure>> perTopic(std::size(kAttacked));
+    const auto site = std::make_shared<const Report>(r);
+    for (qsizetype d = 0; d < r.breakdowns.size(); ++d) {
+        const Breakdown& breakdown = r.breakdowns[d];
+        for (qsizetype g = 0; g < breakdown.groups.size(); ++g) {
+            const Report area = tally.area(site, d, g);
+            const Group& group = breakdown.groups[g];
+            std::vector<GroupKey> groups{{dimensionOf(*breakdown.dimension), group.value}};
+            GroupKey key{static_cast<int>(d), group.value};
+            if (breakdown.across) {
+                groups.push_back({dimensionOf(*breakdown.across), group.acrossValue});
+                key.value = crossedValue(group.value, group.acrossValue);
+            }
+            for (std::size_t a = 0; a < std::size(kAttacked); ++a) {
+                const int t = kAttacked[a];
+                const Cell& cell = breakdown.cells[t][g];
+                const bool shown = area.anyShown && area.topics[t].figures.has_value();
+                // Whatever an area page shows is the site's cell of its group. A group whose
+                // count is hidden gets a page without figures, even where its cells are shown.
+                if (shown &&
+                    (!cell.figures || area.topics[t].figures->counts != cell.figures->counts ||
+                     area.topics[t].figures->respondents != cell.figures->respondents))
+                    ++mismatches;
+                if (!shown)
+                    continue;
+                perTopic[a].push_back({1 + t, groups, lastRelease(r.releases, 1 + t, key),
+                                       area.topics[t].figures->favourable()});
+            }
+        }
+    }
+    return perTopic;
+}
 
 // The figures of the attacked topics a report shows, each as of the release that published it
 // (or, given `upTo`, as counting everybody up to that).
@@ -236,6 +277,7 @@ Outcome withAudit(const std::vector<Member>& members, const std::vector<Encoded>
         }
         history = r.releases;
         outcome.figures.push_back(publishedFigures(r));
+        outcome.areaFigures.push_back(areaPageFigures(tally, r, outcome.areaMismatches));
         outcome.reports.push_back(r);
     }
     return outcome;
@@ -462,6 +504,43 @@ TEST(Anonymity, AReaderWhoKnowsEveryProfileSolvesNothingThroughTheAudit) {
     // only).
     EXPECT_GE(stillShown[0] * 100, shownBefore[0] * 40);
     EXPECT_GE(stillShown[1] * 100, shownBefore[1] * 5);
+}
+
+// Every area page of every report beside the site's: the attacker holding all of them together
+// solves nothing more, and each area's topic is the site's cell of its group.
+TEST(Anonymity, EveryAreaPageWithTheSitesGivesNobodyAway) {
+    std::mt19937 random(20261219);
+    int leaks = 0, areaFigures = 0, mismatches = 0;
+    for (int round = 0; round < 60; ++round) {
+        const int minGroup = std::uniform_int_distribution<int>(3, 6)(random);
+        int reports = 1;
+        const std::vector<Member> members = randomOrganisation(random, minGroup, reports);
+        const std::vector<Encoded> encoded = encodeAll(members);
+        Outcome audited = withAudit(members, encoded, reports, minGroup);
+        mismatches += audited.areaMismatches;
+        for (std::size_t r = 0; r < audited.figures.size(); ++r) {
+            for (std::size_t t = 0; t < std::size(kAttacked); ++t) {
+                std::vector<test::Figure>& all = audited.figures[r][t];
+                const std::vector<test::Figure>& areas = audited.areaFigures[r][t];
+                areaFigures += static_cast<int>(areas.size());
+                all.insert(all.end(), areas.begin(), areas.end());
+            }
+        }
+        for (std::size_t t = 0; t < std::size(kAttacked); ++t) {
+            const auto found =
+                leaksIn(members, encoded, audited.since, audited.figures, t, 1, reports, minGroup);
+            leaks += static_cast<int>(found.size());
+            for (const test::Leak& leak : found)
+                ADD_FAILURE() << "round " << round << ": " << leak.people
+                              << " people's favourable answers: " << leak.value;
+        }
+    }
+    std::cout << "[ areas    ] " << areaFigures
+              << " area topic figures beside the sites': " << leaks << " leaks, " << mismatches
+              << " unlike the site's cell\n";
+    EXPECT_GT(areaFigures, 500);
+    EXPECT_EQ(leaks, 0);
+    EXPECT_EQ(mismatches, 0);
 }
 
 // The comparison with an earlier survey (--anterior): its figures are one more publication of

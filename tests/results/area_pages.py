@@ -17,6 +17,7 @@ import os
 import re
 import sqlite3
 import stat
+import subprocess
 import sys
 import tempfile
 import unicodedata
@@ -25,6 +26,8 @@ from checks import check, run, finish
 
 REPORT, FIXTURE = sys.argv[1], sys.argv[2]
 MIN_GROUP = 5
+# The survey's name, with what could end a CSS string or the style sheet.
+TITLE = 'Clima "2026" </style><b>\\ noviembre'
 
 
 def percent(part, whole):
@@ -117,7 +120,7 @@ with tempfile.TemporaryDirectory() as tmp:
 
     run(REPORT, "--html", site_file, "--cifras", figures_file, "--libro", book_file, *common,
         "--por", "Departamento", "--por", "Turno,Planta", "--alcance", "Clasificacion=1",
-        "--carpeta", folder, db)
+        "--carpeta", folder, "--titulo", TITLE, db)
     before = digest(ledger)
 
     with open(book_file, encoding="utf-8-sig", newline="") as f:
@@ -148,6 +151,25 @@ with tempfile.TemporaryDirectory() as tmp:
           f"the shared outputs are {oct(mode(site_file))}, {oct(mode(figures_file))}")
     check(mode(ledger) == 0o600, f"the ledger is {oct(mode(ledger))}")
 
+    # The name heads every page and every printed page, escaped for the page and for CSS alike.
+    escaped_css = "".join(c if c.isascii() and (c.isalnum() or c == " ") else f"\\{ord(c):x} "
+                          for c in TITLE)
+    for text in [site_page] + [open(os.path.join(folder, n), encoding="utf-8").read()
+                               for n in os.listdir(folder)]:
+        style = text[text.index("<style>"):text.index("</style>")]
+        check(f'@top-left{{content:"{escaped_css}' in style and "</style><b>" not in text and
+              f"<h1>{html.escape(TITLE, quote=True).replace('&#x27;', chr(39))}" in text,
+              f"the survey's name: {text[text.index('<h1>'):text.index('</h1>')]!r}")
+        check('counter(page) " de " counter(pages)' in style, "no page numbers in print")
+    # The workstations in the order a reader counts them (M2- before M10-); the services under
+    # their own caption.
+    table = re.search(r'id="part-estacion">(.*?)</table>', site_page, re.S).group(1)
+    stations = re.findall(r"<tr><td>([^<]+)</td>", table)
+    numbered = [(re.sub(r"\d+", "", n), int(re.sub(r"\D", "", n) or 0)) for n in stations]
+    check(len(stations) >= 10 and numbered == sorted(numbered) and
+          any(n >= 10 for _, n in numbered), f"the workstations' order: {stations}")
+    check("Condiciones de trabajo" not in page_text(re.search(
+        r'<section id="servicios">(.*?)</p>', site_page, re.S).group(1)), "services captioned")
     pages = sorted(os.listdir(folder))
     expected = set()
     for column, key in (("Departamento", ("Departamento",)), ("Planta", ("Planta", "Turno"))):
@@ -284,5 +306,27 @@ with tempfile.TemporaryDirectory() as tmp:
               firsts[:1] == [max(below)], f"«Dónde actuar» lists {lines}, beyond chance {below}")
 
     check(digest(ledger) == before, "the ledger changed after the report")
+
+    # A progress line on a terminal only: standard error on a pseudo-terminal gets the rows read,
+    # rewritten in place and cleared; in a pipe, nothing but the errors.
+    import pty
+    leader, follower = pty.openpty()
+    result = subprocess.run([REPORT, "--csv", os.path.join(tmp, "filas.csv"), db],
+                            stdout=subprocess.PIPE, stderr=follower, timeout=120)
+    os.close(follower)
+    said = b""
+    while True:
+        try:
+            chunk = os.read(leader, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        said += chunk
+    os.close(leader)
+    check(result.returncode == 0 and b"rows read" in said and said.endswith(b"\r\x1b[K"),
+          f"the progress line on a terminal: {said[-200:]!r}")
+    piped = run(REPORT, "--csv", os.path.join(tmp, "filas.csv"), db)
+    check(piped.stderr == "", f"progress into a pipe: {piped.stderr[-200:]!r}")
 
 finish("area pages")

@@ -323,7 +323,8 @@ with tempfile.TemporaryDirectory() as tmp:
         check(words in legend, f"the legend lacks {words!r}: {legend!r}")
 
     # Comments by theme: a count per theme, then each theme's comments, each text once within
-    # it, a repeated one with its number; a comment under each of its themes, "Otros" last.
+    # it, a repeated one with its number; a comment under each of its themes, the most commented
+    # theme first, "Otros" last.
     for column in ("Comentarios", "Comentarios2"):
         key = "c-" + column
         themes = {}
@@ -346,15 +347,15 @@ with tempfile.TemporaryDirectory() as tmp:
         listed = [t for texts in themes.values() for t in texts]
         check(any(re.search(r" \(\d+ veces\)$", t) for t in listed),
               f"{key}: no repeated comment with its number: {listed}")
-        # The themes the most comments first, "Otros" last; one comment under two of the first
-        # question's themes and under the boss question's own, one under none.
-        counts = [int(table[name].replace(".", "")) for name in names[:-1]]
-        check(counts == sorted(counts, reverse=True), f"{key}: themes not by count: {table}")
-        both = {n for n, texts in themes.items()
-                if any(t.startswith("Más capacitación") for t in texts)}
-        check(both == ({"Seguridad", "Capacitación"} if column == "Comentarios" else
-                       {"Conocimiento y liderazgo"}),
+        # One comment under two themes, one under none.
+        both = [n for n, texts in themes.items()
+                if any(t.startswith("Más capacitación") for t in texts)]
+        # The boss question has themes of its own, without "Seguridad".
+        expected = {"Seguridad", "Capacitación"} if column == "Comentarios" else {"Capacitación"}
+        check(set(both) == expected and len(both) == len(expected),
               f"{key}: 'Más capacitación en seguridad' under {both}")
+        counts = [int(table[n]) for n in names if n != "Otros"]
+        check(counts == sorted(counts, reverse=True), f"{key}: themes not by count: {table}")
         # Text from outside, exactly as typed (given twice, so listed once with its number).
         check(COMMENT + " (2 veces)" in themes.get("Otros", []),
               f"{key}: {COMMENT!r} not among the comments")

@@ -152,16 +152,21 @@ TEST(Themes, CaseAccentsStemsPlacesAndSeveralThemes) {
         {"Comentarios", "EL COMEDOR", "Comedor"},
         {"Comentarios", "los comedores sucios", "Comedor|Instalaciones y limpieza"},
         {"Comentarios", "Más CAPACITACIÓN en seguridad", "Seguridad|Capacitación"},
+        {"Comentarios", "capacitacion", "Capacitación"},
         {"Comentarios", "Que aumenten los SUELDOS y el jefe nos trate bien",
          "Sueldo y prestaciones|Jefe y trato"},
+        {"Comentarios", "Mejorar la comunicación entre turnos", "Horarios y turnos|Comunicación"},
         {"Comentarios", "zonas de descanso", "Instalaciones y limpieza"},
-        {"Comentarios", "Que no haya favoritos", "Jefe y trato"},
+        {"Comentarios", "los baños", "Instalaciones y limpieza"},
+        {"Comentarios", "Que no tenga favoritos", "Jefe y trato"},
         // Whole words and stems from the start: "ahora" holds "hora", "rutina" starts as "ruta".
         {"Comentarios", "ahora todo bien con la rutina", ""},
         {"Comentarios", "Ñandú ✓", ""},
-        // Where something happens is no theme: a shift, a plant or a department named.
+        // Saying where is no theme: a shift named, a plant, a department; a theme's word beside
+        // it still counts.
+        {"Comentarios", "En el segundo turno hace mucho calor", "Instalaciones y limpieza"},
         {"Comentarios", "En el segundo turno la comida llega fría", "Comedor"},
-        {"Comentarios", "Mejorar la comunicación entre turnos", "Comunicación"},
+        {"Comentarios", "en el TURNO A y en Línea Roble", ""},
         {"Comentarios", "los del TURNO B no tienen agua", "Instalaciones y limpieza"},
         {"Comentarios", "En el 3er turno falta personal", "Personal y carga de trabajo"},
         {"Comentarios", "en el turno de noche nadie limpia", "Instalaciones y limpieza"},
@@ -169,23 +174,32 @@ TEST(Themes, CaseAccentsStemsPlacesAndSeveralThemes) {
         {"Comentarios", "mantenimiento de edificio nunca viene", ""},
         {"Comentarios", "más seguridad en la LÍNEA ROBLE", "Seguridad"},
         // A shift spoken of as such still is one.
+        {"Comentarios", "que cambien el rol de turnos del segundo turno", "Horarios y turnos"},
         {"Comentarios", "Que no nos cambien de turno cada semana", "Horarios y turnos"},
         {"Comentarios", "Los horarios del segundo turno", "Horarios y turnos"},
         {"Comentarios", "los turnos de 12 horas cansan", "Horarios y turnos"},
         // The boss has themes of his own.
         {"Comentarios2", "Que no tenga favoritos", "Favoritismo"},
         {"Comentarios2", "Que no tenga preferencias con sus amigos", "Favoritismo"},
-        {"Comentarios2", "Que tenga más paciencia para explicar", "Paciencia y explicaciones"},
+        {"Comentarios2", "Tener más paciencia y explicar bien", "Paciencia y explicaciones"},
+        {"Comentarios2", "que nos escuche y apoye", "Apoyo y escucha"},
+        {"Comentarios2", "Que se organice mejor", "Organización y planeación"},
         {"Comentarios2", "Que organice mejor el trabajo del turno", "Organización y planeación"},
-        {"Comentarios2", "Que respete a su gente y no grite", "Respeto y trato"},
-        {"Comentarios2", "Más apoyo y menos regaños", "Respeto y trato|Apoyo"},
+        {"Comentarios2", "que no grite, que respete", "Respeto y trato"},
+        {"Comentarios2", "Más apoyo y menos regaños", "Respeto y trato|Apoyo y escucha"},
         {"Comentarios2", "Que trate a todos por igual", "Favoritismo|Respeto y trato"},
         {"Comentarios2", "En el segundo turno casi no está", "Presencia en el área"},
         {"Comentarios2", "Que confíe en nosotros", "Confianza y autonomía"},
+        {"Comentarios2", "en el segundo turno", ""},
         {"Comentarios2", "Es un buen jefe", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(themesOf(c.question, c.text), c.themes) << c.question << ": " << c.text;
+    // The company's question takes the list every question has; the boss's is its own.
+    EXPECT_EQ(ThemeList::builtIn(QStringLiteral("Comentarios")).names(),
+              ThemeList::builtIn().names());
+    EXPECT_NE(ThemeList::builtIn(QStringLiteral("Comentarios2")).names(),
+              ThemeList::builtIn().names());
 }
 
 TEST(Themes, CommentsUnderEachThemeOthersLastIdenticalOnesOnce) {
@@ -221,7 +235,7 @@ TEST(Themes, CommentsUnderEachThemeOthersLastIdenticalOnesOnce) {
                               .arg((*list.comments)[item].second));
         return result.join(QLatin1Char('|')).toStdString();
     };
-    // The most comments first, ties in the list's order, "Otros" last whatever its number.
+    // The most commented first, the list's order among equals; "Otros" last whatever its count.
     ASSERT_EQ(list.themes->size(), 5);
     const QList<CommentTheme>& themes = *list.themes;
     EXPECT_EQ(themes[0].name, QStringLiteral("Capacitación"));
@@ -245,41 +259,41 @@ TEST(Themes, CommentsUnderEachThemeOthersLastIdenticalOnesOnce) {
 }
 
 TEST(Themes, AListThatIsNotOneIsRefused) {
-    const auto one = [](const char* themes, const char* places = "[]") {
-        return QStringLiteral(R"({"lugares": %1, "preguntas": [{"pregunta": "Comentarios",
-                                  "temas": %2}]})")
-            .arg(QString::fromUtf8(places), QString::fromUtf8(themes))
+    const auto with = [](const char* places) {
+        return QStringLiteral(R"({"temas": [{"tema": "A", "palabras": ["x"]}], "lugares": %1})")
+            .arg(QString::fromUtf8(places))
             .toUtf8();
     };
     const QByteArray lists[] = {
         "[]",
-        R"({"temas": [{"tema": "A", "palabras": ["x"]}]})",
-        one("[]"),
-        one(R"([{"tema": "Comedor", "palabras": []}])"),
-        one(R"([{"tema": "Otros", "palabras": ["x"]}])"),
-        one(R"([{"tema": "A", "palabras": ["x"]}, {"tema": "A", "palabras": ["y"]}])"),
-        one(R"([{"tema": "A", "palabras": ["a-b"]}])"),
-        one(R"([{"tema": "A", "palabras": [" "]}])"),
-        one(R"([{"tema": "A", "palabras": ["*"]}])"),
-        one(R"([{"tema": "A", "palabras": ["x"]}])", R"(["{Nada}"])"),
-        one(R"([{"tema": "A", "palabras": ["x"]}])", R"(["{P1}"])"),
-        one(R"([{"tema": "A", "palabras": ["x"]}])", R"(["{Planta} {Turno}"])"),
-        one(R"([{"tema": "A", "palabras": ["x"]}])", R"("turno")"),
-        // A question that takes no comments, or one named twice.
-        R"({"preguntas": [{"pregunta": "P1", "temas": [{"tema": "A", "palabras": ["x"]}]}]})",
-        R"({"preguntas": [{"pregunta": "Comentarios", "temas": [{"tema": "A", "palabras": ["x"]}]},
-                          {"pregunta": "Comentarios", "temas": [{"tema": "B", "palabras": ["y"]}]}]})",
+        R"({"temas": []})",
+        R"({"temas": [{"tema": "Comedor", "palabras": []}]})",
+        R"({"temas": [{"tema": "Otros", "palabras": ["x"]}]})",
+        R"({"temas": [{"tema": "A", "palabras": ["x"]}, {"tema": "A", "palabras": ["y"]}]})",
+        R"({"temas": [{"tema": "A", "palabras": ["a-b"]}]})",
+        R"({"temas": [{"tema": "A", "palabras": [" "]}]})",
+        R"({"temas": [{"tema": "A", "palabras": ["*"]}]})",
+        // Places: a question in braces that is no classification question, two in one, not a
+        // list.
+        with(R"(["{Nada}"])"),
+        with(R"(["{P1}"])"),
+        with(R"(["{Planta} {Turno}"])"),
+        with(R"("turno")"),
+        // Own lists only for comment questions, by their column.
+        R"({"temas": [{"tema": "A", "palabras": ["x"]}],
+            "preguntas": {"P1": {"temas": [{"tema": "B", "palabras": ["y"]}]}}})",
+        R"({"temas": [{"tema": "A", "palabras": ["x"]}], "preguntas": []})",
     };
-    for (const QByteArray& list : lists) {
-        EXPECT_THROW(ThemeList::fromJson(list, QStringLiteral("Comentarios")),
-                     std::invalid_argument)
-            << list.toStdString();
-    }
-    const QByteArray good = one(R"([{"tema": "A", "palabras": ["á*"]}])", R"(["{Turno} x"])");
+    for (const QByteArray& list : lists)
+        EXPECT_THROW(ThemeList::fromJson(list), std::invalid_argument) << list.toStdString();
+    const QByteArray good = R"({"temas": [{"tema": "A", "palabras": ["á*"]}],
+        "preguntas": {"Comentarios2": {"temas": [{"tema": "B", "palabras": ["y"]}]}},
+        "lugares": ["{Turno} x"]})";
+    EXPECT_EQ(ThemeList::fromJson(good).names(), QStringList{QStringLiteral("A")});
+    EXPECT_EQ(ThemeList::fromJson(good, QStringLiteral("Comentarios2")).names(),
+              QStringList{QStringLiteral("B")});
     EXPECT_EQ(ThemeList::fromJson(good, QStringLiteral("Comentarios")).names(),
               QStringList{QStringLiteral("A")});
-    // A question the list gives no themes.
-    EXPECT_THROW(ThemeList::fromJson(good, QStringLiteral("Comentarios2")), std::invalid_argument);
 }
 
 } // namespace

@@ -111,6 +111,21 @@ with tempfile.TemporaryDirectory() as tmp:
             continue
         summary = {r[0]: r for r in workbook["Resumen por pregunta"].iter_rows(values_only=True)
                    if r[0]}
+        # Readable as it opens: every header fits its column (wrapped over two lines at most),
+        # the question's text wraps in a wide one, a topic's row leads its questions.
+        sheet = openpyxl.load_workbook(out[name])["Resumen por pregunta"]  # widths: not read-only
+        header = [c.value for c in sheet[1]]
+        for cell in sheet[1]:
+            width = sheet.column_dimensions[cell.column_letter].width
+            check(width is not None and 2 * width >= len(cell.value) + 2 and width >= 8,
+                  f"{name}: the summary's column {cell.value!r} is {width} wide")
+        check(sheet.column_dimensions["C"].width >= 50 and sheet["C2"].alignment.wrap_text,
+              f"{name}: the question's text is cut")
+        check(header[:8] == ["Columna", "Tema", "Pregunta", "n", "Desfavorable (%)",
+                             "Neutral (%)", "Favorable (%)", "Media"], f"{name}: {header}")
+        keys = [r[0] for r in sheet.iter_rows(values_only=True)]
+        check(keys[1:3] == ["p7", "P1"] and summary["p7"][2] == "Tema en conjunto",
+              f"{name}: the first topic's row: {keys[1:3]}")
         for key in ("P1", "P9", "P58"):
             answers = [v for (v,) in connection.execute(f"SELECT {key} FROM tbl_app_datos")
                        if v != 0]

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """sondix-report's progress line: on a terminal (a pseudo-terminal here) standard error shows the
-rows read and what is being written, rewritten in place and cleared at the end, an error message
+rows read and then that it writes, rewritten in place and cleared at the end, an error message
 after it on a clean line; on a pipe, not a byte of it."""
 import os
 import pty
@@ -12,7 +12,8 @@ from checks import check, run, finish
 
 REPORT, FIXTURE = sys.argv[1], sys.argv[2]
 ROWS = 3000
-CLEAR = "\r\x1b[K"
+ERASE = "\x1b[K"  # the rest of the line
+CLEAR = "\r" + ERASE
 
 
 def on_terminal(*args):
@@ -49,24 +50,25 @@ with tempfile.TemporaryDirectory() as tmp:
     status, out, seen = on_terminal(REPORT, *outputs, db)
     check(status == 0, f"on a terminal sondix-report exited {status}: {seen!r}")
     check(out.decode() == piped.stdout, "standard output differs on a terminal")
-    lines = [line for line in seen.split(CLEAR) if line]
+    # Each state of the line: what follows a carriage return, the erasing aside.
+    lines = [line.replace(ERASE, "") for line in seen.split("\r")]
+    lines = [line for line in lines if line]
     check(lines and lines[0].startswith("sondix-report: ") and "rows read" in lines[0],
           f"the first progress line reads {lines[:1]!r}")
-    for step in ("counting", "writing the page", "writing the workbook"):
-        check(f"sondix-report: {ROWS} rows read, {step}" in lines,
-              f"no {step!r} step after all {ROWS} rows: {lines!r}")
+    check(f"sondix-report: {ROWS} rows read, writing" in lines,
+          f"no line for the writing after all {ROWS} rows: {lines!r}")
     check(all("\n" not in line for line in lines), f"the progress line broke: {seen!r}")
+    # Cleared at the end, and nothing else on the terminal: what a pipe gets.
     check(seen.endswith(CLEAR), f"the line is not cleared at the end: {seen[-80:]!r}")
-    # What the command says after it, beyond the line, is what a pipe gets.
-    check(seen.replace("\r\n", "\n").split(CLEAR)[-1] == "" and
-          piped.stderr == "", f"more than the line on the terminal: {seen[-200:]!r}")
+    check(piped.stderr == "", f"standard error on a pipe: {piped.stderr!r}")
 
     # A failure's message starts on a clean line.
     blocked = os.path.join(tmp, "no-such-folder", "informe.html")
     status, _, seen = on_terminal(REPORT, "--html", blocked, "--registro",
                                   os.path.join(tmp, "registro"), db)
     check(status != 0, "writing into a missing folder succeeded")
-    check("Cannot write" in seen and "\x1b[K" not in seen.split("Cannot write")[-1],
-          f"the error message is not after the cleared line: {seen!r}")
+    before, _, after = seen.partition("sondix-report: Cannot write")
+    check(after and (before == "" or before.endswith(CLEAR)),
+          f"the error message is not on a clean line: {seen!r}")
 
 finish("progress line")

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The comment themes of the page and the figures file against the database read by Python's
-sqlite3 and results/figures/temas.json applied here on their own terms: each question's themes,
-the places that count for none (the plants, shifts and departments as the codebook names them),
-a count per theme, the most first and "Otros" last. Prints the share left in "Otros", over all
+sqlite3 and results/figures/temas.json applied here on their own terms: each question's themes
+(the general list for a question without its own), the places that count for none (the plants,
+shifts and departments as the codebook names them), a count per theme, the most first and
+"Otros" last. Prints the share left in "Otros", over all
 the fixture's comments and over those written as a site writes them."""
 import csv
 import html
@@ -89,8 +90,8 @@ with tempfile.TemporaryDirectory() as tmp:
     text = open(page, encoding="utf-8").read()
 
     connection = sqlite3.connect(db)
-    for entry_ in THEMES["preguntas"]:
-        key, themes = entry_["pregunta"], entry_["temas"]
+    for key in ("Comentarios", "Comentarios2"):
+        themes = THEMES.get("preguntas", {}).get(key, THEMES)["temas"]
         comments = [c.strip() for (c,) in connection.execute(f"SELECT {key} FROM tbl_app_datos")]
         comments = [c for c in comments if plain(c) not in NOTHING and plain(c)]
         counts, site_total, site_others = {}, 0, 0
@@ -124,8 +125,7 @@ with tempfile.TemporaryDirectory() as tmp:
     # turnos" is there for a place alone.
     for comment in {c for (c,) in connection.execute("SELECT Comentarios FROM tbl_app_datos")}:
         if re.search(r"(segundo|tercer|primer) turno|turno [a-d]\b", plain(comment)):
-            if "Horarios y turnos" in themes_of(comment, THEMES["preguntas"][0]["temas"],
-                                                place_list):
+            if "Horarios y turnos" in themes_of(comment, THEMES["temas"], place_list):
                 check(re.search(r"horario|hora|cambi|semana", plain(comment)),
                       f"{comment!r} under Horarios y turnos for its shift alone")
 

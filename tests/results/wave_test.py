@@ -100,8 +100,25 @@ with tempfile.TemporaryDirectory() as tmp:
     earlier_ledger = os.path.join(tmp, "registro-anterior.json")
     common = ["--min-grupo", str(MIN_GROUP), "--registro", ledger, "--registro-anterior",
               earlier_ledger]
-    run(REPORT, "--html", page, "--cifras", cifras, *common, "--anterior", earlier, current)
+    book = os.path.join(tmp, "libro.xlsx")
+    run(REPORT, "--html", page, "--cifras", cifras, "--xlsx", book, *common, "--anterior",
+        earlier, current)
     data = json.load(open(cifras, encoding="utf-8"))
+    # The workbook's summary gives each topic's and question's earlier share, its change and
+    # whether it is beyond chance, as the figures file does.
+    import openpyxl
+    summary = openpyxl.load_workbook(book, read_only=True)["Resumen por pregunta"]
+    everyone_figures = next(g for g in data["grupos"] if g["filtro"] == {})["cifras"]
+    changes = 0
+    for row in summary.iter_rows(min_row=2, values_only=True):
+        figure = everyone_figures.get(row[0]) if row[0] else None
+        if figure and "cambio" in figure and re.fullmatch(r"[pP]\d+", row[0]):
+            changes += 1
+            check((row[8], row[9], row[10]) ==
+                  (figure["anterior"]["porcentaje"]["favorable"], figure["cambio"],
+                   "sí" if figure["cambio_significativo"] else "no"),
+                  f"the workbook's change of {row[0]}: {row[8:11]}, the figures file {figure}")
+    check(changes > 60, f"only {changes} changes in the workbook")
     now, before = figures_of(current, pages), figures_of(earlier, pages)
     check(data.get("anterior") == {"respuestas": 400}, f"the earlier total: {data.get('anterior')}")
 

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTextStream>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +62,10 @@ int main(int argc, char** argv) {
            "Name of the earlier survey (default \"encuesta\"), whose ledger --anterior uses.",
            "NAME");
     option("registro-anterior", "The earlier survey's publication ledger is FILE.", "FILE");
+    option("titulo",
+           "The survey's name and period as the report's pages show them, printed on every page "
+           "(\"Encuesta de clima laboral, noviembre de 2026\").",
+           "TEXT");
     option("csv", "Write every response as CSV to FILE (not anonymised).", "FILE");
     option("etiquetas", "Write option labels instead of codes in --csv and --xlsx.");
     option("libro", "Write the codebook as CSV to FILE.", "FILE");
@@ -113,6 +118,7 @@ int main(int argc, char** argv) {
         request.codebook = parser.value(QStringLiteral("libro"));
         request.xlsx = parser.value(QStringLiteral("xlsx"));
         request.staffList = parser.value(QStringLiteral("plantilla"));
+        request.title = parser.value(QStringLiteral("titulo")).trimmed();
         request.areasBy = parser.values(QStringLiteral("por"));
         request.areaScopes = parser.values(QStringLiteral("alcance"));
         request.folder = parser.value(QStringLiteral("carpeta"));
@@ -140,9 +146,24 @@ int main(int argc, char** argv) {
         return commandLine.usageError(QString::fromUtf8(e.what()));
     }
 
+    // On a terminal, a line that says how far the work is, rewritten in place and cleared at
+    // the end; never into a file or a pipe.
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    if (terminal)
+        request.progress = [&err](const QString& stage) {
+            err << "\rsondix-report: " << stage << "\x1b[K";
+            err.flush();
+        };
+    const auto clearProgress = [&] {
+        if (terminal) {
+            err << "\r\x1b[K";
+            err.flush();
+        }
+    };
     try {
         const sondix::results::Outcome outcome =
             sondix::results::produce(request, QDateTime::currentDateTime());
+        clearProgress();
         for (const sondix::results::Damage& damage : outcome.damaged)
             err << "sondix-report: damaged value, left out: " << damage.id << " " << damage.key
                 << " = " << damage.value << "\n";
@@ -156,9 +177,11 @@ int main(int argc, char** argv) {
                        "results (share the HTML report)\n";
         }
     } catch (const sondix::platform::Error& e) {
+        clearProgress();
         err << "sondix-report: " << e.message() << "\n";
         return 1;
     } catch (const std::invalid_argument& e) {
+        clearProgress();
         err << "sondix-report: " << e.what() << "\n";
         return 2;
     }

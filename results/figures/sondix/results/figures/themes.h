@@ -1,9 +1,10 @@
 #pragma once
-// Comments by theme: each comment question's themes and their Spanish words are data
-// (results/figures/temas.json, built in as the resource :/results/temas.json). A comment falls
-// under every theme one of whose words it holds, with case and accents ignored; words that only
-// say where something happens ("en el segundo turno", a plant or department named) count for
-// no theme.
+// Comments by theme: the themes and their Spanish words are data (results/figures/temas.json,
+// built in as the resource :/results/temas.json), one list for every comment question and lists
+// of their own for the questions that have one (what the boss should do is not what the company
+// should); a comment falls under every theme one of whose words it holds, with case and accents
+// ignored, except words that only say where something happens ("en el segundo turno", a plant
+// or department named), which the data's "lugares" list and which count for no theme.
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -12,7 +13,7 @@
 #include <cstdint>
 #include <utility>
 
-class QJsonValue;
+class QJsonArray;
 
 namespace sondix::results {
 
@@ -25,19 +26,19 @@ struct CommentTheme {
 
 class ThemeList {
 public:
-    // The built-in list of a comment question ("Comentarios"); throws std::logic_error when the
-    // built-in data has none for it.
+    // The built-in list of every question, and that of one comment question (by its column).
+    static const ThemeList& builtIn();
     static const ThemeList& builtIn(const QString& question);
-    // The list of `question` from the JSON text of temas.json; throws std::invalid_argument when
-    // the text is not one or lists no themes for the question.
-    static ThemeList fromJson(const QByteArray& json, const QString& question);
+    // A list from the JSON text of temas.json, the general one or that of `question` when the
+    // file gives it one; throws std::invalid_argument when it is not one.
+    static ThemeList fromJson(const QByteArray& json, const QString& question = {});
 
     const QStringList& names() const { return names_; }
     // Bit t set: the text holds a word of theme t outside every place named.
     std::uint32_t match(const QString& text) const;
 
-    // Each theme that some comment falls under, the most comments first (ties in the list's
-    // order), then "Otros" when some comment falls under none. `comments` are distinct texts
+    // Each theme that some comment falls under, the most commented first (the list's order among
+    // equals), then "Otros" when some comment falls under none. `comments` are distinct texts
     // with their number.
     QList<CommentTheme> group(const QList<std::pair<QString, int>>& comments) const;
 
@@ -66,10 +67,10 @@ private:
     };
     static Pattern pattern(const QString& entry, const QString& placeholder = {},
                            const QString& caption = {});
-    static Index places(const QJsonValue& entries);
+    static Index places(const QJsonArray& entries);
     QStringList names_;
     Index themes_;
-    Index places_;
+    Index places_; // words that only say where: no theme's
 };
 
 } // namespace sondix::results
