@@ -453,16 +453,18 @@ void damaged(PageText& page, const Report& report) {
 
 void rules(PageText& page, const Report& report) {
     page.markup(u"<section id=\"anonimato\"><h2>Anonimato</h2><p class=\"note\">Quien conozca "
-                u"la planta, el turno, la clasificación y el departamento de cada participante y "
-                u"qué páginas respondió, y guarde todos los informes y archivos de cifras de esta "
-                u"encuesta hechos en este equipo, no puede deducir ninguna cifra ni ningún "
-                u"comentario de un conjunto de menos de ")
+                u"la planta, el turno, la clasificación y el departamento de cada participante, "
+                u"qué páginas respondió y quién usa cada servicio, sepa que toda respuesta va de "
+                u"1 a 5 y guarde todos los informes y archivos de cifras de esta encuesta, hechos "
+                u"desde cualquier cuenta con el registro que se guarda junto a sus datos, no puede "
+                u"deducir ninguna cifra ni ningún comentario de un conjunto de menos de ")
         .text(report.rules.minGroup)
-        .markup(u" personas: toda cifra que pueda calcular a partir de las publicadas es una "
-                u"combinación de ellas, y antes de publicar se comprueba con aritmética exacta "
-                u"que toda combinación posible abarca al menos ")
+        .markup(u" personas: antes de publicar se comprueba, contando en números enteros, que "
+                u"las personas a las que todas las cifras cuentan por igual son siempre al menos ")
         .text(report.rules.minGroup)
-        .markup(u" personas. Por eso algunas cifras se muestran como «")
+        .markup(u"; entre ellas ninguna cifra distingue a nadie, ni siquiera en los extremos de su "
+                u"rango, salvo cuando todas respondieron lo mismo. Por eso algunas cifras se "
+                u"muestran como «")
         .text(reservedText())
         .markup(u"», y las respuestas llegadas después de un informe esperan hasta ser al "
                 u"menos ")

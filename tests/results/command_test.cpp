@@ -400,6 +400,10 @@ TEST_F(ReportCommand, ASecondReportKeepsItsFiguresUntilEnoughNewResponsesArrive)
     EXPECT_TRUE(
         second.contains(QStringLiteral("ha llegado 1 respuesta más. No se cuenta todavía")));
     EXPECT_TRUE(second.contains(QStringLiteral("al menos 4 más")));
+    // The heat maps mark the rows kept as last published, and say why, where the first did not.
+    EXPECT_TRUE(second.contains(QStringLiteral("class=\"note retenidas\"")));
+    EXPECT_TRUE(second.contains(QStringLiteral(") *</text>")));
+    EXPECT_FALSE(first.contains(QStringLiteral("class=\"note retenidas\"")));
     const QJsonObject a = figuresOf(path(QStringLiteral("a.json")));
     const QJsonObject b = figuresOf(path(QStringLiteral("b.json")));
     EXPECT_EQ(b.value(QStringLiteral("respuestas")).toInt(), 23);
@@ -488,6 +492,42 @@ TEST_F(ReportCommand, EveryAccountExtendsTheOneLedgerBesideTheData) {
         EXPECT_FALSE(QFile::exists(path(QStringLiteral("no.html"))));
         EXPECT_EQ(contents(beside), before);
     }
+}
+
+// Following participation during fieldwork costs the final report nothing: the participation
+// page gives the site's count and rate, is recorded nowhere, and a report after it counts every
+// response, where one after a full report would hold a late one back.
+TEST_F(ReportCommand, ParticipationDuringFieldworkHoldsNothingBack) {
+    const std::vector<Row> rows = randomRows(24, 21);
+    const QString db = path(QStringLiteral("data/DBEncuesta.mdb"));
+    QDir().mkpath(path(QStringLiteral("data")));
+    writeFile(path(QStringLiteral("plantilla.csv")), "PRODUCCION;40\n");
+    const auto write = [&](int count) {
+        QFile::remove(db);
+        writeDatabase(db, std::vector<Row>(rows.begin(), rows.begin() + count));
+    };
+    write(23);
+    for (int look = 0; look < 3; ++look) {
+        const Finished run =
+            report({QStringLiteral("--participacion"), path(QStringLiteral("p.html")),
+                    QStringLiteral("--plantilla"), path(QStringLiteral("plantilla.csv")),
+                    path(QStringLiteral("data"))});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    }
+    const QString page = QString::fromUtf8(contents(path(QStringLiteral("p.html"))));
+    EXPECT_TRUE(page.contains(QStringLiteral("23</span> respuestas recibidas")))
+        << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("id=\"tasa\">58\u00a0%</b>")) ||
+                page.contains(QStringLiteral("id=\"tasa\">58 %</b>")))
+        << page.toStdString();
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("data/registro-encuesta.json"))));
+    write(24);
+    ASSERT_EQ(report({QStringLiteral("--cifras"), path(QStringLiteral("final.json")),
+                      path(QStringLiteral("data"))})
+                  .exitCode,
+              0);
+    EXPECT_EQ(figuresOf(path(QStringLiteral("final.json"))).value(QStringLiteral("respuestas")),
+              24);
 }
 
 // A ledger that cannot be used stops the report before anything is written, and stays as it was.

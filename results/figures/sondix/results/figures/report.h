@@ -56,6 +56,10 @@ struct ServiceCounts {
 struct ServiceFigures {
     const survey::Question* question;
     std::optional<ServiceCounts> figures; // absent: hidden (fewer rated it than the minimum)
+    // The last publication whose figure of the service may be shown (see Tally): where it is
+    // earlier than everyone's, the figure is kept as last published.
+    int release = 0;
+    bool retained = false;
 };
 
 // One group of a breakdown (an option of a classification question, or of two crossed) and its
