@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace sondix::bench {
@@ -25,6 +27,23 @@ ArgumentVector::ArgumentVector(const QStringList& words) {
     for (QByteArray& word : words_)
         pointers_.push_back(word.data());
     pointers_.push_back(nullptr);
+}
+
+RuntimeFolder::RuntimeFolder() {
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    folder_.emplace(); // mkdtemp: mode 0700, as Qt requires of a runtime folder
+    if (!folder_->isValid()) {
+        std::fprintf(stderr, "cannot make a runtime folder: %s\n",
+                     qPrintable(folder_->errorString()));
+        std::exit(1);
+    }
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder_->path()));
+}
+
+RuntimeFolder::~RuntimeFolder() {
+    if (folder_)
+        qunsetenv("XDG_RUNTIME_DIR");
 }
 
 double median(QList<double> values) {

@@ -5,7 +5,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace sondix::bench {
@@ -26,6 +28,21 @@ public:
 private:
     std::vector<QByteArray> words_;
     std::vector<char*> pointers_;
+};
+
+// Qt's window system plugins want the user's runtime folder (XDG_RUNTIME_DIR) and warn on every
+// start without one, as under Xvfb from a console or a CI job. While it lives, this gives the
+// benchmark and every probe it starts a private one (mode 0700, removed at the end) when none is
+// set; a folder already set is kept.
+class RuntimeFolder {
+public:
+    RuntimeFolder();
+    RuntimeFolder(const RuntimeFolder&) = delete;
+    RuntimeFolder& operator=(const RuntimeFolder&) = delete;
+    ~RuntimeFolder();
+
+private:
+    std::optional<QTemporaryDir> folder_;
 };
 
 // Points XDG_DATA_HOME at `home` and makes a fresh station database (and, when `concentrator`,

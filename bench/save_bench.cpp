@@ -56,6 +56,7 @@ double oneSave(const QString& home) {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bench::RuntimeFolder runtime;
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 15;
 

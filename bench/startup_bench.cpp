@@ -205,6 +205,7 @@ int main(int argc, char** argv) {
         return probe(argc, argv, QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toLongLong());
 
     const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 20;
+    const bench::RuntimeFolder runtime; // inherited by every probe
     QCoreApplication app(argc, argv);
     QTemporaryDir home;
     bench::makeStation(home.path(), false);

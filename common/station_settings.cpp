@@ -17,6 +17,8 @@ const QString kIdle = QStringLiteral("Inactividad");
 const QString kNotice = QStringLiteral("Aviso");
 const QString kScale = QStringLiteral("Escala");
 const QString kKeyboard = QStringLiteral("Teclado");
+const QString kTouch = QStringLiteral("Tactil");
+const QString kVoice = QStringLiteral("Voz");
 
 // At most this many of a file's lines are named; a file of garbage is not copied into the log.
 constexpr int kMaxNotes = 10;
@@ -111,6 +113,10 @@ private:
             else
                 bad(number, kKeyboard, value, kKeyboardLayouts.join(QStringLiteral(" o ")),
                     QStringLiteral("la distribución del sistema"));
+        } else if (key.compare(kTouch, Qt::CaseInsensitive) == 0) {
+            setYesNo(number, kTouch, value, result_.settings.touch);
+        } else if (key.compare(kVoice, Qt::CaseInsensitive) == 0) {
+            setYesNo(number, kVoice, value, result_.settings.voice);
         } else {
             note(QStringLiteral("sondix.ini, línea %1: clave desconocida %2, se ignora")
                      .arg(number)
@@ -139,6 +145,19 @@ private:
         else
             bad(number, key, value, QStringLiteral("segundos de %1 a %2").arg(minimum).arg(maximum),
                 QString::number(target));
+    }
+
+    // si (or sí) and no, in any case.
+    void setYesNo(int number, const QString& key, const QString& value, bool& target) {
+        if (!first(number, key))
+            return;
+        const QString v = value.toLower();
+        if (v == QLatin1String("si") || v == QStringLiteral("sí"))
+            target = true;
+        else if (v == QLatin1String("no"))
+            target = false;
+        else
+            bad(number, key, value, QStringLiteral("si o no"), QStringLiteral("no"));
     }
 
     void bad(int number, const QString& key, const QString& value, const QString& expected,

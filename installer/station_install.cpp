@@ -32,6 +32,23 @@ bool isAbsoluteFolder(const QString& line) {
     return drive || line.startsWith(QStringLiteral("\\\\")) || line.startsWith(QLatin1Char('/'));
 }
 
+// A folder as the file system finds it: the longest part of it that exists with its symbolic
+// links resolved, then the rest of its names as written.
+QString resolvedFolder(const QString& folder) {
+    QString existing = QDir::cleanPath(folder);
+    QString rest;
+    for (;;) {
+        const QString canonical = QFileInfo(existing).canonicalFilePath();
+        if (!canonical.isEmpty())
+            return QDir::cleanPath(canonical + rest);
+        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            return QDir::cleanPath(folder);
+        rest.prepend(existing.sliced(slash));
+        existing.truncate(slash);
+    }
+}
+
 void writeFile(const QString& mappedPath, const QByteArray& bytes) {
     QSaveFile file(mappedPath);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
@@ -71,7 +88,7 @@ void installStation(const QString& machineNumber, platform::Connection& cnn) {
 }
 
 void installKioskStation(const QString& machineNumber, const QString& concentratorLine,
-                         const QString& keyboardLayout) {
+                         const QString& keyboardLayout, bool touch) {
     const QString folder = platform::mapPath(kStationFolder);
     // A station that exists is refused as the installer refuses it, and left as it is.
     if (QFileInfo::exists(folder))
@@ -84,7 +101,7 @@ void installKioskStation(const QString& machineNumber, const QString& concentrat
         writeFile(platform::mapPath(kStationConcentratorFile),
                   concentratorIniLine(concentratorLine).toUtf8() + QByteArrayLiteral("\n"));
         writeFile(folder + QLatin1Char('/') + kStationSettingsName,
-                  kioskSettings(keyboardLayout).toUtf8());
+                  kioskSettings(keyboardLayout, touch).toUtf8());
     } catch (...) {
         // Everything this run made lives in the folder it made.
         QDir(folder).removeRecursively();
@@ -120,6 +137,29 @@ QString concentratorRefusal(const QString& concentratorLine) {
     return {};
 }
 
+QString stationFolderRefusal(const QString& concentratorLine) {
+    if (central::isServerUri(concentratorLine))
+        return {};
+    QString folder;
+    try {
+        folder = resolvedFolder(platform::mapPath(concentratorLine));
+    } catch (const platform::Error&) {
+        return {}; // names no place: concentratorWarnings() says so
+    }
+    const QString station = resolvedFolder(platform::mapPath(kStationFolder));
+    if (folder == station)
+        return QStringLiteral("%1 is the station's own folder: the station would forward every "
+                              "response into its own database; give the folder or server the "
+                              "site's stations forward to")
+            .arg(concentratorLine);
+    if (folder.startsWith(station + QLatin1Char('/')))
+        return QStringLiteral("%1 lies inside the station's own folder %2, which goes when the "
+                              "station is removed; give the folder or server the site's stations "
+                              "forward to")
+            .arg(concentratorLine, station);
+    return {};
+}
+
 QStringList concentratorWarnings(const QString& concentratorLine) {
     if (central::isServerUri(concentratorLine))
         return {};
@@ -146,7 +186,7 @@ QStringList concentratorWarnings(const QString& concentratorLine) {
     return {};
 }
 
-QString kioskSettings(const QString& keyboardLayout) {
+QString kioskSettings(const QString& keyboardLayout, bool touch) {
     return QStringLiteral("; sondix.ini de un puesto de quiosco, escrito por sondix-puesto.\n"
                           "[Estacion]\n"
                           "; Tras 120 segundos sin actividad, un aviso de 30 segundos y de nuevo "
@@ -157,7 +197,11 @@ QString kioskSettings(const QString& keyboardLayout) {
                           "Escala=pantalla\n"
                           "; La distribución del teclado de la sesión del quiosco.\n"
                           "Teclado=") +
-           keyboardLayout + QLatin1Char('\n');
+           keyboardLayout +
+           QStringLiteral("\n; si: cada opción se marca tocando su casilla y los comentarios "
+                          "se escriben con un teclado en pantalla.\n"
+                          "Tactil=") +
+           (touch ? QStringLiteral("si") : QStringLiteral("no")) + QLatin1Char('\n');
 }
 
 } // namespace sondix::installer

@@ -12,8 +12,10 @@ packages=(
     xvfb xdotool x11-utils xclip imagemagick
     fonts-wine fonts-dejavu-core
     libxlsxwriter-dev chromium python3-openpyxl libreoffice-calc-nogui
-    dpkg-dev lintian adduser cage xwayland grim qt6-wayland systemd procps
+    dpkg-dev lintian groff-base adduser cage xwayland grim qt6-wayland systemd procps
     dbus-daemon at-spi2-core python3-pyatspi libfontconfig-dev qt6-translations-l10n
+    orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
+    qt6-speech-dev qt6-speech-speechd-plugin qt6-declarative-dev
 )
 
 missing=()

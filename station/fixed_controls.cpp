@@ -4,6 +4,8 @@
 #include "sondix/station/focus_ring.h"
 #include "sondix/station/frm_encuesta.h"
 #include "sondix/station/idle_reset.h"
+#include "sondix/station/question_reader.h"
+#include "sondix/station/station_accessible.h"
 #include "sondix/station/station_fonts.h"
 #include "sondix/station/station_stage.h"
 
@@ -14,6 +16,7 @@
 #include "sondix/station.h"
 #include "sondix/station/station_concentrator.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
@@ -25,11 +28,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 
 namespace sondix::station {
 
 namespace {
+
+const QString kSurveyTitle = QStringLiteral("Encuesta de satisfacción del empleado");
 
 QLabel* picture(QWidget* parent, const char* name, const QString& resource, const QRect& geometry) {
     auto* label = new QLabel(parent);
@@ -39,9 +45,10 @@ QLabel* picture(QWidget* parent, const char* name, const QString& resource, cons
     return label;
 }
 
+// A page's title is read as a heading.
 QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& geometry,
-              const QFont& font, Qt::Alignment alignment) {
-    auto* l = new QLabel(text, parent);
+              const QFont& font, Qt::Alignment alignment, bool heading = false) {
+    auto* l = heading ? new StationHeading(text, parent) : new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
     l->setGeometry(geometry);
     l->setFont(font);
@@ -65,6 +72,8 @@ TFrmEncuesta::TFrmEncuesta(const StationSettings& settings, platform::Connection
         [this](const QString& line) { return concentrators_.open(line); }, std::move(station));
 
     setWindowTitle(QStringLiteral("FrmEncuesta"));
+    // The caption is the design's, for the window system; a screen reader names the survey.
+    setAccessibleName(kSurveyTitle);
     setWindowIcon(QIcon(QPixmap::fromImage(art::picture(QLatin1String(art::kProgramIcon)))));
     setFixedSize(800, 600);
     setFont(stationFont(11));
@@ -73,9 +82,16 @@ TFrmEncuesta::TFrmEncuesta(const StationSettings& settings, platform::Connection
     setPalette(face);
     setAutoFillBackground(true);
 
-    ClickArea::registerAccessible();
+    registerStationAccessibles();
     createFixedControls();
     focusRing_ = new FocusRing(this);
+    touch_ = settings.touch;
+    if (settings.voice) {
+        // The speech engine starts only on a station that reads aloud.
+        reader_ = new QuestionReader(this);
+        auto* read = new QShortcut(QKeySequence(Qt::Key_F1), this);
+        connect(read, &QShortcut::activated, this, &TFrmEncuesta::readFocusedQuestion);
+    }
     if (settings.idleSeconds > 0) {
         idle_ = new IdleReset(this, settings.idleSeconds, settings.noticeSeconds);
         // The respondent is gone: the next one gets a fresh process, as after "Salir". Nothing
@@ -169,9 +185,9 @@ void TFrmEncuesta::createFixedControls() {
 
 void TFrmEncuesta::createTitlePage() {
     p0 = createPage(QStringLiteral("p0"), {784, 535});
-    p0->setAccessibleName(QStringLiteral("Encuesta de satisfacción del empleado"));
-    Label342 = label(p0, "Label342", QStringLiteral("Encuesta de satisfacción del empleado"),
-                     {178, 10, 399, 78}, stationFont(32, true), Qt::AlignCenter);
+    p0->setAccessibleName(kSurveyTitle);
+    Label342 = label(p0, "Label342", kSurveyTitle, {178, 10, 399, 78}, stationFont(32, true),
+                     Qt::AlignCenter, true);
     Image78 = picture(p0, "Image78", QLatin1String(art::kAltivenLogo), {192, 113, 407, 122});
     Image78->setAccessibleName(QStringLiteral("Altiven"));
     Label305 = label(p0, "Label305", QStringLiteral("2013"), {192, 241, 407, 13}, font(),
@@ -185,7 +201,7 @@ void TFrmEncuesta::createSavingPage() {
     Panel1->setAccessibleName(QStringLiteral("Guardando datos, por favor espera un momento..."));
     Label346 =
         label(Panel1, "Label346", QStringLiteral("Guardando datos, por favor espera un momento..."),
-              {116, 184, 525, 25}, stationFont(21, true), Qt::AlignLeft | Qt::AlignTop);
+              {116, 184, 525, 25}, stationFont(21, true), Qt::AlignLeft | Qt::AlignTop, true);
     Pb = new QProgressBar(Panel1);
     Pb->setObjectName(QStringLiteral("Pb"));
     Pb->setGeometry(116, 217, 526, 17);
@@ -209,12 +225,21 @@ void TFrmEncuesta::createThanksPage() {
     p20 = createPage(QStringLiteral("p20"), {784, 535});
     p20->setAccessibleName(QStringLiteral("¡Gracias por su participación!"));
     Label336 = label(p20, "Label336", QStringLiteral("¡Gracias por su participación!"),
-                     {44, 157, 702, 58}, stationFont(48, true), Qt::AlignLeft | Qt::AlignTop);
+                     {44, 157, 702, 58}, stationFont(48, true), Qt::AlignLeft | Qt::AlignTop, true);
     BitBtn1 = new QPushButton(QStringLiteral("Salir"), p20);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(328, 264, 137, 33);
     connect(BitBtn1, &QPushButton::clicked, this,
             [this] { platform::runHandler([this] { BitBtn1Click(); }); });
+}
+
+void TFrmEncuesta::readFocusedQuestion() {
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return;
+    if (const survey::Question* question =
+            model_.questionnaire().questionOfButton(focus->objectName()))
+        reader_->read(*question);
 }
 
 void TFrmEncuesta::FormCreate() {

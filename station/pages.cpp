@@ -1,18 +1,26 @@
 // The questionnaire pages, built from the questionnaire: every title, label, face, row panel,
 // group box, radio button and comment box stands where the questionnaire's layout says.
 #include "sondix/station/frm_encuesta.h"
+#include "sondix/station/question_reader.h"
+#include "sondix/station/screen_keyboard.h"
+#include "sondix/station/station_accessible.h"
 #include "sondix/station/station_fonts.h"
 #include "sondix/station/station_stage.h"
 
 #include "sondix/art/art.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QFrame>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
+#include <cstdlib>
 
 namespace sondix::station {
 
@@ -21,12 +29,15 @@ using survey::Page;
 using survey::PageKind;
 using survey::Paragraph;
 using survey::Question;
+using survey::QuestionKind;
 using survey::Scale;
 using survey::ScaleLayout;
 
 namespace {
 
 constexpr int kButtonSize = 17;
+constexpr int kSpeakerSize = 18; // Voz=si: the button that reads a question aloud
+constexpr int kSpeakerRoom = kSpeakerSize + 4;
 constexpr int kFaceSize = 48;
 constexpr int kParagraphWidth = 665;
 constexpr int kBulletIndent = 24; // the tab after the bullet: the text hangs at this indent
@@ -34,8 +45,8 @@ constexpr int kBulletIndent = 24; // the tab after the bullet: the text hangs at
 const int kTextPixels = pointsToPixels(12);
 const int kLabelPixels = pointsToPixels(8);
 
-QFrame* panel(QWidget* parent, const QString& name, const QRect& geometry) {
-    auto* frame = new QFrame(parent);
+// A panel with the platform's raised edge of one pixel.
+QFrame* raised(QFrame* frame, const QString& name, const QRect& geometry) {
     frame->setObjectName(name);
     frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
     frame->setLineWidth(1);
@@ -43,9 +54,20 @@ QFrame* panel(QWidget* parent, const QString& name, const QRect& geometry) {
     return frame;
 }
 
-// A label at a point, as wide as its text.
-QLabel* textAt(QWidget* parent, const QString& text, const QPoint& at, const QFont& font) {
-    auto* label = new QLabel(text, parent);
+QFrame* panel(QWidget* parent, const QString& name, const QRect& geometry) {
+    return raised(new QFrame(parent), name, geometry);
+}
+
+// A page, or the box or row of a question's options.
+QFrame* group(QWidget* parent, StationGroup::Kind kind, const QString& name,
+              const QRect& geometry) {
+    return raised(new StationGroup(parent, kind), name, geometry);
+}
+
+// A label at a point, as wide as its text; a heading is read as one.
+QLabel* textAt(QWidget* parent, const QString& text, const QPoint& at, const QFont& font,
+               bool heading = false) {
+    auto* label = heading ? new StationHeading(text, parent) : new QLabel(text, parent);
     label->setFont(font);
     label->move(at);
     label->resize(label->sizeHint());
@@ -73,16 +95,71 @@ QLabel* face(QWidget* parent, const QPixmap& picture, const QPoint& at, const QS
     return label;
 }
 
+// A loudspeaker with two waves, drawn for the screen's pixels.
+QIcon speakerIcon() {
+    const qreal ratio = qApp->devicePixelRatio();
+    QPixmap picture(QSize(kSpeakerSize - 4, kSpeakerSize - 4) * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawPolygon(QPolygonF({{1, 5}, {4, 5}, {8, 1.5}, {8, 12.5}, {4, 9}, {1, 9}}));
+    painter.setPen(QPen(Qt::black, 1.2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(QRectF(6, 4, 5, 6), -60 * 16, 120 * 16);
+    painter.drawArc(QRectF(6, 1.5, 7.5, 11), -60 * 16, 120 * 16);
+    return QIcon(picture);
+}
+
+// Tactil=si: an option's cell in its box or row. On a scale or service row, its column across
+// the row: from halfway to the column on its left to halfway to the one on its right, the outer
+// ones as wide as their neighbours. On the classification page, its line: from its circle to the
+// next column of options or the box's edge, as high as the lines lie apart.
+QRect touchCell(const QWidget* box, const Question& question, const Option& option,
+                const QRect& button) {
+    QList<int> columns;
+    for (const Option& other : question.options) {
+        if (other.visible && !columns.contains(other.position.x()))
+            columns.append(other.position.x());
+    }
+    std::sort(columns.begin(), columns.end());
+    const auto c = columns.indexOf(option.position.x());
+    const QRect inside = box->rect().adjusted(2, 2, -2, -2);
+    if (question.kind == QuestionKind::Choice) {
+        int apart = 0;
+        for (const Option& other : question.options) {
+            const int dy = std::abs(other.position.y() - option.position.y());
+            if (other.visible && other.position.x() == option.position.x() && dy > 0)
+                apart = apart == 0 ? dy : std::min(apart, dy);
+        }
+        apart = std::max(apart, button.height());
+        const int right = c + 1 < columns.size() ? columns[c + 1] - 6 : inside.right();
+        // Never less than the design's own button, which may reach into the box's edge.
+        return QRect(button.left(), button.center().y() - apart / 2, right - button.left(), apart)
+            .intersected(inside)
+            .united(button);
+    }
+    const int half = button.width() / 2;
+    const int width = columns.size() > 1 ? columns[1] - columns[0] : 2 * button.width();
+    const int left =
+        c > 0 ? (columns[c - 1] + columns[c]) / 2 + half : columns[c] + half - width / 2;
+    const int right = c + 1 < columns.size() ? (columns[c] + columns[c + 1]) / 2 + half
+                                             : columns[c] + half + width / 2;
+    return QRect(left, inside.top(), right - left, inside.height()).intersected(inside);
+}
+
 void addTitle(QWidget* parent, const Page& page) {
     textAt(parent, page.title, page.titlePosition,
-           stationFont(pointsToPixels(page.titlePointSize), true));
+           stationFont(pointsToPixels(page.titlePointSize), true), true);
 }
 
 } // namespace
 
 QFrame* TFrmEncuesta::createPage(const QString& name, const QSize& size) {
     // A page paints no background of its own: the gradient shows through its raised edge.
-    QFrame* page = panel(this, name, QRect(QPoint(8, 8), size));
+    QFrame* page = group(this, StationGroup::Kind::Page, name, QRect(QPoint(8, 8), size));
     page->hide();
     return page;
 }
@@ -145,7 +222,7 @@ void TFrmEncuesta::fillInformationPage(QFrame* panelP1, const Page& page) {
         const QPoint at(8, paragraph.top);
         switch (paragraph.kind) {
         case Paragraph::Heading:
-            textAt(panelP1, paragraph.text, at, heading);
+            textAt(panelP1, paragraph.text, at, heading, true);
             break;
         case Paragraph::Bullet:
             // "•", a tab, the text: every line of the text starts at the tab.
@@ -164,8 +241,11 @@ void TFrmEncuesta::fillClassificationPage(QFrame* panelP2, const Page& page) {
     const QFont title = stationFont(pointsToPixels(16), true);
     const QFont caption = stationFont(kTextPixels);
     for (const Question& question : page.questions) {
-        textAt(panelP2, question.text, question.titlePosition, title);
-        QFrame* box = panel(panelP2, question.boxName, question.box);
+        const QLabel* heading = textAt(panelP2, question.text, question.titlePosition, title, true);
+        addSpeaker(
+            panelP2, question,
+            {heading->geometry().right() + 6, heading->geometry().center().y() - kSpeakerSize / 2});
+        QFrame* box = group(panelP2, StationGroup::Kind::Question, question.boxName, question.box);
         box->setFont(caption);
         addRadioQuestion(box, question, [box](const Option& option, const QRadioButton& button) {
             const QSize hint = button.sizeHint();
@@ -199,20 +279,19 @@ void TFrmEncuesta::fillScalePage(QFrame* panelScale, const Page& page) {
     const ScaleLayout& layout = page.layout;
     const QFont text = stationFont(kTextPixels);
     int top = layout.firstRowTop;
+    // With Voz, the text gives its first pixels to the button that reads the question.
+    const int textLeft = layout.textLeft + (reader_ ? kSpeakerRoom : 0);
+    const int textWidth = layout.textWidth - (reader_ ? kSpeakerRoom : 0);
     for (const Question& question : page.questions) {
-        QFrame* row = panel(panelScale, question.boxName, {});
-        QLabel* label =
-            wrappedText(row, question.text, {layout.textLeft, 0}, layout.textWidth, text);
+        QFrame* row = group(panelScale, StationGroup::Kind::Question, question.boxName, {});
+        QLabel* label = wrappedText(row, question.text, {textLeft, 0}, textWidth, text);
         const int height = std::max(layout.minRowHeight, label->height() + layout.rowPadding);
         row->setGeometry(layout.rowLeft, top, layout.rowWidth, height);
-        label->move(layout.textLeft, (height - label->height()) / 2);
-        addRadioQuestion(
-            row, question,
-            [height](const Option& option, const QRadioButton&) {
-                return QRect(option.position.x(), (height - kButtonSize) / 2, kButtonSize,
-                             kButtonSize);
-            },
-            columnLabels(model_.questionnaire().scale(*page.scale)));
+        label->move(textLeft, (height - label->height()) / 2);
+        addSpeaker(row, question, {layout.textLeft, (height - kSpeakerSize) / 2});
+        addRadioQuestion(row, question, [height](const Option& option, const QRadioButton&) {
+            return QRect(option.position.x(), (height - kButtonSize) / 2, kButtonSize, kButtonSize);
+        });
         top += height + layout.rowGap;
     }
 }
@@ -248,24 +327,23 @@ void TFrmEncuesta::fillServicePage(QFrame* panelService, const Page& page) {
 
     for (int i = 0; i < page.questions.size(); ++i) {
         const Question& question = page.questions[i];
-        QFrame* row = panel(panelService, question.boxName,
+        QFrame* row = group(panelService, StationGroup::Kind::Question, question.boxName,
                             {layout.rowLeft, layout.rowTops[i], layout.rowWidth, layout.rowHeight});
-        QLabel* caption = textAt(row, question.text, {layout.textLeft, 0}, text);
-        caption->move(layout.textLeft, (layout.rowHeight - caption->height()) / 2);
+        const int textLeft = layout.textLeft + (reader_ ? kSpeakerRoom : 0);
+        QLabel* caption = textAt(row, question.text, {textLeft, 0}, text);
+        caption->move(textLeft, (layout.rowHeight - caption->height()) / 2);
         const int height = layout.rowHeight;
-        addRadioQuestion(
-            row, question,
-            [height](const Option& option, const QRadioButton&) {
-                return QRect(option.position.x(), (height - kButtonSize) / 2, kButtonSize,
-                             kButtonSize);
-            },
-            columnLabels(scale));
+        addSpeaker(row, question, {layout.textLeft, (height - kSpeakerSize) / 2});
+        addRadioQuestion(row, question, [height](const Option& option, const QRadioButton&) {
+            return QRect(option.position.x(), (height - kButtonSize) / 2, kButtonSize, kButtonSize);
+        });
     }
 }
 
 void TFrmEncuesta::fillCommentsPage(QFrame* panelComments, const Page& page) {
     addTitle(panelComments, page);
     const QFont prompt = stationFont(kTextPixels);
+    ScreenKeyboard* keyboard = touch_ ? new ScreenKeyboard(panelComments) : nullptr;
     for (const Question& question : page.questions) {
         textAt(panelComments, question.text, question.titlePosition, prompt);
         auto* memo = new QPlainTextEdit(panelComments);
@@ -279,6 +357,8 @@ void TFrmEncuesta::fillCommentsPage(QFrame* panelComments, const Page& page) {
         // Tab moves on to the next control, as everywhere else on the window.
         memo->setTabChangesFocus(true);
         memo->setAccessibleName(question.text);
+        if (keyboard)
+            keyboard->attach(memo);
         if (question.boxName == QLatin1String("Memo1"))
             Memo1 = memo;
         else if (question.boxName == QLatin1String("Memo3"))
@@ -291,33 +371,38 @@ void TFrmEncuesta::fillCommentsPage(QFrame* panelComments, const Page& page) {
     Memo2->hide();
 }
 
-QHash<int, QString> TFrmEncuesta::columnLabels(const Scale& scale) {
-    QHash<int, QString> labels;
-    for (const survey::ScaleColumn& column : scale.columns)
-        labels.insert(column.value, column.label);
-    return labels;
+void TFrmEncuesta::addSpeaker(QWidget* parent, const Question& question, const QPoint& at) {
+    if (!reader_)
+        return;
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QStringLiteral("Voz") + question.key);
+    button->setIcon(speakerIcon());
+    button->setGeometry(QRect(at, QSize(kSpeakerSize, kSpeakerSize)));
+    // The keyboard reads the focused question with F1; Tab stays from question to question.
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAccessibleName(QStringLiteral("Escuchar: ") + spokenQuestion(question));
+    const Question* asked = &question;
+    connect(button, &QPushButton::clicked, this, [this, asked] { reader_->read(*asked); });
 }
 
 void TFrmEncuesta::addRadioQuestion(QFrame* box, const Question& question,
-                                    const ButtonGeometry& geometry,
-                                    const QHash<int, QString>& columnLabels) {
+                                    const ButtonGeometry& geometry) {
     // One handler per question, shared by its options: it raises the question's answered flag.
     // The design names it after the question's lowest-numbered option (RadioButton448Click).
     const QString handler = question.handlerName();
-    QString asked = question.text.trimmed(); // "SEÑALE SU PLANTA:" reads without its colon
-    if (asked.endsWith(QLatin1Char(':')))
-        asked.chop(1);
+    // A screen reader reads the options as a group named by the question.
+    box->setAccessibleName(spokenQuestion(question));
     auto* group = new QButtonGroup(box);
     group->setExclusive(true);
     for (const Option& option : question.options) {
-        auto* button = new QRadioButton(option.caption, box);
+        auto* button = new StationOption(option.caption, box);
         button->setObjectName(option.buttonName);
         button->setProperty("onClick", handler);
         button->setGeometry(geometry(option, *button));
+        if (touch_)
+            button->setCell(touchCell(box, question, option, button->geometry()));
         // A screen reader reads the question with the option, never the option alone.
-        const QString optionText =
-            option.caption.isEmpty() ? columnLabels.value(option.value) : option.caption;
-        button->setAccessibleName(asked + QStringLiteral(": ") + optionText);
+        button->setAccessibleName(spokenOption(question, option));
         // Tab stops once per question, on its first option (on its chosen one once there is
         // one); the arrow keys move between its options.
         if (!group->buttons().isEmpty())

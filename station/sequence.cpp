@@ -4,11 +4,13 @@
 #include "sondix/station/focus_ring.h"
 #include "sondix/station/frm_encuesta.h"
 #include "sondix/station/idle_reset.h"
+#include "sondix/station/station_accessible.h"
 #include "sondix/station/station_stage.h"
 
 #include "sondix/art/art.h"
 #include "sondix/platform/application.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -39,7 +41,17 @@ void TFrmEncuesta::showPage(QFrame* page) {
     placePage(page);
     page->show();
     focusFirstControl(page);
+    announcePage(page);
     watchIdle();
+}
+
+void TFrmEncuesta::announcePage(QWidget* page) {
+    // A screen reader reads the page's name when the focus moves into it; where the focus
+    // stays outside (on the next control, past a page without controls), it is told.
+    // The first page is read with the window's name as the window opens.
+    const QWidget* focus = QApplication::focusWidget();
+    if (isVisible() && (!focus || !page->isAncestorOf(focus)))
+        announce(this, page->accessibleName());
 }
 
 void TFrmEncuesta::focusFirstControl(QWidget* page) {
@@ -104,8 +116,10 @@ void TFrmEncuesta::Image2Click() {
     // The first visible page of this list acts. The saving page and the thanks page are not in
     // it, so a click while either is shown does nothing.
     if (shown(p0)) {
-        // A central server is connected to while the respondent answers, not during the save.
+        // A central server is connected to, and the station database checked, while the
+        // respondent answers, not during the save.
         concentrators_.openAhead();
+        save_->checkAhead();
         startDesign();
         hidePage(p0);
         showPage(P1);
@@ -158,6 +172,7 @@ void TFrmEncuesta::closeQuestionnaire() {
     Image2->hide();
     p20->show();
     focusFirstControl(p20);
+    announcePage(p20);
     watchIdle();
 }
 

@@ -55,6 +55,7 @@ StationStage::StationStage(QWidget* window)
     : QWidget(nullptr, Qt::FramelessWindowHint), window_(window) {
     setObjectName(QStringLiteral("Escenario"));
     setWindowTitle(window->windowTitle());
+    setAccessibleName(window->accessibleName());
     setWindowIcon(window->windowIcon());
     QPalette ground = palette();
     ground.setColor(QPalette::Window, window->palette().color(QPalette::Window));

@@ -8,6 +8,8 @@
 //   Aviso=30          ; seconds the notice counts down before the station starts afresh
 //   Escala=pantalla   ; 1: the 800 x 600 window as designed; pantalla: scaled to the screen
 //   Teclado=latam     ; the kiosk session's keyboard layout (XKB): latam or es; unset, cage's own
+//   Tactil=si         ; si: options answered by a tap anywhere in their cell, an on-screen keyboard
+//   Voz=si            ; si: each question read aloud on request (its button, or F1 on it)
 //
 // Section and key names ignore case, as Windows reads them; ";" and "#" start a comment line.
 // A value that cannot be used leaves its key at the default, and the reader says so; a bad file
@@ -22,6 +24,8 @@ struct StationSettings {
     int noticeSeconds = 30;     // Aviso
     bool scaleToScreen = false; // Escala=pantalla
     QString keyboardLayout;     // Teclado: an XKB layout of kKeyboardLayouts; empty is unset
+    bool touch = false;         // Tactil=si
+    bool voice = false;         // Voz=si
 
     static constexpr int kMaxIdleSeconds = 24 * 60 * 60;
     static constexpr int kMaxNoticeSeconds = 60 * 60;

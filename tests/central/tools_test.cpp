@@ -75,6 +75,8 @@ TEST(CommandLines, EveryToolTheSameWay) {
     const QString collect = QStringLiteral(SONDIX_COLLECT);
     const QString mkdb = QStringLiteral(SONDIX_MKDB);
     const QString report = QStringLiteral(SONDIX_REPORT);
+    const QString puesto = QStringLiteral(SONDIX_PUESTO);
+    const QString kiosk = QStringLiteral(SONDIX_KIOSK);
     const QString version = QStringLiteral(SONDIX_PROJECT_VERSION);
     const QString folder = QDir::tempPath();
     struct Case {
@@ -84,7 +86,7 @@ TEST(CommandLines, EveryToolTheSameWay) {
         QString says; // on standard output for 0, on standard error otherwise
     };
     QList<Case> cases;
-    for (const QString& tool : {collect, mkdb, report}) {
+    for (const QString& tool : {collect, mkdb, report, puesto, kiosk}) {
         const QString name = QFileInfo(tool).fileName();
         cases += {
             {tool, {QStringLiteral("--help")}, 0, QStringLiteral("--version")},
@@ -96,8 +98,10 @@ TEST(CommandLines, EveryToolTheSameWay) {
              {QStringLiteral("--no-such-option")},
              2,
              name + QStringLiteral(": Unknown option 'no-such-option'.")},
-            {tool, {}, 2, name + QStringLiteral(": ")},
         };
+        // The kiosk's program takes no arguments: without any, it would start the station.
+        if (tool != kiosk)
+            cases.append({tool, {}, 2, name + QStringLiteral(": ")});
     }
     cases += {
         {collect,
@@ -136,6 +140,27 @@ TEST(CommandLines, EveryToolTheSameWay) {
           QStringLiteral("a.mdb")},
          2,
          QStringLiteral("--postgres takes no FILE")},
+        {kiosk, {QStringLiteral("tty1")}, 2, QStringLiteral("sondix-kiosk: it takes no arguments")},
+        // sondix-puesto refuses its arguments before it asks for root or makes anything, and
+        // after "--" a machine number may begin with "-".
+        {puesto,
+         {QStringLiteral("7")},
+         2,
+         QStringLiteral("a machine number and a concentrator are needed")},
+        {puesto, {QStringLiteral("--kit")}, 2, QStringLiteral("Missing value after '--kit'.")},
+        {puesto,
+         {QStringLiteral("--"), QString(), QStringLiteral("/srv/encuestas")},
+         1,
+         QStringLiteral("machine number refused: it is empty")},
+        {puesto,
+         {QStringLiteral("--"), QStringLiteral("   "), QStringLiteral("/srv/encuestas")},
+         1,
+         QStringLiteral("machine number refused: it is empty")},
+        {puesto,
+         {QStringLiteral("--"), QStringLiteral("-7"),
+          QStringLiteral("postgresql://estacion:secreto@db/sondix")},
+         1,
+         QStringLiteral("concentrator refused")},
     };
     for (const Case& c : cases) {
         const QString what =

@@ -155,6 +155,31 @@ TEST(StationSettings, TecladoIsLatamOrEsAndAnythingElseIsNamed) {
     }
 }
 
+// Tactil and Voz: si (or sí) and no in any case; anything else leaves the design and says so.
+TEST(StationSettings, TactilAndVozAreSiOrNoAndAnythingElseIsNamed) {
+    const QList<std::tuple<QByteArray, bool, bool, QString>> cases = {
+        {"Tactil=si\nVoz=si", true, true, {}},
+        {"tactil = SÍ\nvoz=No", true, false, {}},
+        {"Tactil=tal vez", false, false,
+         "Tactil=\"tal vez\" no sirve (se esperan si o no); vale no"},
+        {"Voz=1", false, false, "Voz=\"1\" no sirve"},
+        {"Voz=", false, false, "Voz=\"\" no sirve"},
+        {"Voz=si\nVoz=no", false, true, "línea 3: Voz repetida"},
+    };
+    for (const auto& [lines, touch, voice, said] : cases) {
+        SCOPED_TRACE(lines.toStdString());
+        const test::TempDataHome home;
+        test::writeFile(settingsFile(home), "[Estacion]\n" + lines + "\n");
+        const StationSettingsRead read = readStationSettings();
+        EXPECT_EQ(read.settings.touch, touch);
+        EXPECT_EQ(read.settings.voice, voice);
+        EXPECT_EQ(read.ignored.size(), said.isEmpty() ? 0 : 1);
+        if (!said.isEmpty() && !read.ignored.isEmpty()) {
+            EXPECT_TRUE(read.ignored[0].contains(said)) << read.ignored[0].toStdString();
+        }
+    }
+}
+
 TEST(StationSettings, FilesThatAreNoSettingsGiveTheDesign) {
     QByteArray binary;
     for (int i = 0; i < 4096; ++i)

@@ -1,16 +1,25 @@
 #!/usr/bin/python3
 """The station window as a screen reader sees it over the accessibility bus (AT-SPI): the
-next control is a button named "Continuar" that has the focus on the title page and turns the
-page when pressed; every page is named by its heading; the refusal is read as a message box;
+window is named by the survey's title; the next control is a button named "Continuar" that has
+the focus on the title page and turns the page when pressed; every page is a panel (never a
+frame, a window's role) named by its heading, and its title is a heading; each question's
+options are a group named by the question; the refusal is read as a message box;
 every radio button of the classification page and of page p7 names its question and its
 option; the face pictures have descriptions.
     a11y_check.py
+With --scaled FACTOR, the station scaled to the screen (Escala=pantalla, the window at the
+screen's origin) instead: its next control and its title page lie where the screen shows them,
+the design's rectangles times the factor.
+    a11y_check.py --scaled FACTOR
 Exits 1 with the reason on the first thing a screen reader would miss.
 """
 import sys
 import time
 
 import pyatspi
+
+
+TITLE = "Encuesta de satisfacción del empleado"
 
 
 def fail(reason):
@@ -42,7 +51,7 @@ def station():
     for app in pyatspi.Registry.getDesktop(0):
         if app is not None and app.name.lower().startswith("sondix"):
             for window in app:
-                if window is not None and window.name == "FrmEncuesta":
+                if window is not None and window.name == TITLE:
                     return app, window
     return None
 
@@ -66,14 +75,20 @@ def press(node):
 
 
 def page_shown(window, heading):
-    return wait_for(lambda: next((n for n in walk(window) if n.name == heading and
-                                  n.getRoleName() != "label"), None),
+    page = wait_for(lambda: next((n for n in walk(window) if n.name == heading and
+                                  n.getRoleName() not in ("label", "heading", "notification", "filler")),
+                                 None),
                     "the page named '%s'" % heading)
+    if page.getRoleName() != "panel":
+        fail("the page '%s' is a '%s', not a panel" % (heading, page.getRoleName()))
+    return page
 
 
 def main():
-    app, window = wait_for(station, "the station's window FrmEncuesta")
-    page_shown(window, "Encuesta de satisfacción del empleado")
+    app, window = wait_for(station, "the station's window named " + TITLE)
+    page_shown(window, TITLE)
+    if not named(window, "heading", TITLE):
+        fail("the title page's title is no heading")
     continuar = wait_for(lambda: named(window, "push button", "Continuar"),
                          "a push button named Continuar")
     wait_for(lambda: continuar.getState().contains(pyatspi.STATE_FOCUSED),
@@ -123,6 +138,11 @@ def main():
     press(continuar)
     page_shown(window, "Integración")
 
+    if not named(window, "heading", "Integración"):
+        fail("page p7's title is no heading")
+    group = named(window, "panel", "1. Me siento integrado a Altiven.")
+    if group is None or len([n for n in walk(group) if n.getRoleName() == "radio button"]) != 5:
+        fail("the options of question 1 are not a group named by it")
     radios = nodes(window, "radio button")
     names = [r.name for r in radios]
     if len(names) != 30 or len(set(names)) != 30:
@@ -138,5 +158,23 @@ def main():
           "%d faces" % (len(names), wanted, len(faces)))
 
 
+def scaled(factor):
+    app, window = wait_for(station, "the station's window named " + TITLE)
+    page = page_shown(window, TITLE)
+    continuar = wait_for(lambda: named(window, "push button", "Continuar"),
+                         "a push button named Continuar")
+    for node, design in ((continuar, (623, 560, 169, 32)), (page, (8, 8, 784, 535))):
+        e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        got = (e.x, e.y, e.width, e.height)
+        want = tuple(round(v * factor) for v in design)
+        if any(abs(g - w) > 2 for g, w in zip(got, want)):
+            fail("%s '%s' reported at %s, shown at %s" % (node.getRoleName(), node.name, got, want))
+    print("PASSED: scaled by %s, Continuar and the title page reported where they are shown"
+          % factor)
+
+
 if __name__ == "__main__":
-    main()
+    if len(sys.argv) == 3 and sys.argv[1] == "--scaled":
+        scaled(float(sys.argv[2]))
+    else:
+        main()

@@ -41,3 +41,13 @@ window=$(find_window "$pid" '^FrmEncuesta$') && [ -n "$window" ] || fail "no Frm
 # The kiosk session gives the station's window the keyboard; here there is no window manager.
 xdotool windowfocus --sync "$window"
 /usr/bin/python3 "$check" || fail "the accessibility bus"
+kill "$pid"
+wait_for ended "$pid" || fail "the station did not end on SIGTERM"
+
+# Scaled to the 1024 x 768 screen, by 1.28: the positions a screen reader gets are the screen's.
+printf '[Estacion]\nEscala=pantalla\n' >"$station/sondix.ini"
+"$program" >>"$e2e_work/station.log" 2>&1 &
+pid=$!
+track "$pid"
+window=$(find_window "$pid" '^FrmEncuesta$') && [ -n "$window" ] || fail "no scaled FrmEncuesta"
+/usr/bin/python3 "$check" --scaled 1.28 || fail "positions on the scaled window"

@@ -342,3 +342,34 @@ answer_first_column() {
     continuar
     flush
 }
+
+# ---- Speech ----
+
+# A speech-dispatcher of the test's own on a socket in the work folder, with espeak-ng's
+# Spanish voice and libao's null device for sound (nothing is heard, the synthesis runs); every
+# text it is given is in its log, $speech_log. Exports SPEECHD_ADDRESS for the clients started
+# after it. Exits 77 (skipped) when speech-dispatcher or its espeak-ng module is missing.
+speech_log=
+start_speech_server() {
+    local conf="$e2e_work/speechd"
+    require_tools speech-dispatcher
+    [ -x /usr/lib/speech-dispatcher-modules/sd_espeak-ng ] ||
+        { echo "SKIPPED: speech-dispatcher-espeak-ng is not installed"; exit 77; }
+    mkdir -p "$conf/modules" "$conf/log"
+    cp /etc/speech-dispatcher/modules/espeak-ng.conf "$conf/modules/"
+    cat >"$conf/speechd.conf" <<CONF
+LogLevel 5
+AudioOutputMethod "libao"
+AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"
+DefaultModule espeak-ng
+DefaultLanguage "es"
+CONF
+    printf 'default_driver=null\n' >"$conf/.libao" # libao reads its settings from ~/.libao
+    HOME="$conf" speech-dispatcher --run-single --timeout 0 --config-dir "$conf" \
+        --log-dir "$conf/log" --log-level 5 --communication-method unix_socket \
+        --socket-path "$conf/socket" >"$e2e_work/speechd.log" 2>&1 &
+    track $!
+    wait_for test -S "$conf/socket" || fail "speech-dispatcher did not start"
+    speech_log="$conf/log/speech-dispatcher.log"
+    export SPEECHD_ADDRESS="unix_socket:$conf/socket"
+}

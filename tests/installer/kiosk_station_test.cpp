@@ -49,6 +49,29 @@ TEST(KioskStation, RefusesLinesThatCouldNeverForward) {
         EXPECT_FALSE(installer::concentratorRefusal(line).isEmpty()) << line.toStdString();
 }
 
+// The station folder, however it is written, or a folder inside it would have the station forward
+// into its own database or into a folder removed with it; a folder beside it is another place.
+TEST(KioskStation, RefusesTheStationsOwnFolderAsConcentrator) {
+    const TempDataHome home;
+    const QString station = home.stationFolder();
+    // A way to the station folder through a symbolic link to drive C:'s folder.
+    const QString link = home.path() + QStringLiteral("/enlace");
+    ASSERT_TRUE(QFile::link(home.driveC(), link));
+    for (const QString& line :
+         {QStringLiteral("C:\\VEXA_Encuesta"), QStringLiteral("c:\\VEXA_Encuesta\\"),
+          QStringLiteral("C:/VEXA_Encuesta/"), QStringLiteral("C:\\Otra\\..\\VEXA_Encuesta\\"),
+          QStringLiteral("C:\\VEXA_Encuesta\\datos\\"),
+          QStringLiteral("C:\\VEXA_Encuesta\\DBEncuesta.mdb"), station,
+          station + QStringLiteral("/./"), link + QStringLiteral("/VEXA_Encuesta"),
+          link + QStringLiteral("/VEXA_Encuesta/datos/")})
+        EXPECT_FALSE(installer::stationFolderRefusal(line).isEmpty()) << line.toStdString();
+    for (const QString& line :
+         {QStringLiteral("C:\\VEXA_Encuesta2\\"), QStringLiteral("C:\\VEXA_Concentrador\\"),
+          QStringLiteral("C:\\"), home.driveC(), QStringLiteral("\\\\servidor\\encuestas\\"),
+          QStringLiteral("/srv/encuestas"), QStringLiteral("postgresql://estacion@db/sondix")})
+        EXPECT_EQ(installer::stationFolderRefusal(line), QString()) << line.toStdString();
+}
+
 class KioskInstall : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -73,19 +96,21 @@ TEST_F(KioskInstall, WritesTheConcentratorAndTheKioskSettings) {
               QStringLiteral("/srv/encuestas/"));
     const QStringList settings = sondix::platform::readTextLines(
         sondix::kStationFolder + QLatin1Char('\\') + sondix::kStationSettingsName);
-    for (const char* line :
-         {"[Estacion]", "Inactividad=120", "Aviso=30", "Escala=pantalla", "Teclado=latam"})
+    for (const char* line : {"[Estacion]", "Inactividad=120", "Aviso=30", "Escala=pantalla",
+                             "Teclado=latam", "Tactil=no"})
         EXPECT_TRUE(settings.contains(QString::fromLatin1(line))) << line;
     EXPECT_TRUE(QFile::exists(station + QStringLiteral("/Sondix.exe")));
 }
 
-// The layout asked for is the one the station's settings give, without a word in the log.
-TEST_F(KioskInstall, WritesTheKeyboardLayoutTheSettingsRead) {
+// The layout and the touch screen asked for are what the station's settings give, without a word
+// in the log.
+TEST_F(KioskInstall, WritesTheKeyboardLayoutAndTouchTheSettingsRead) {
     writeFile(kit_.filePath(sondix::kStationProgramName), "station stand-in");
     installer::installKioskStation(QStringLiteral("7"), QStringLiteral("/srv/x"),
-                                   QStringLiteral("es"));
+                                   QStringLiteral("es"), true);
     const sondix::StationSettingsRead read = sondix::readStationSettings();
     EXPECT_EQ(read.settings.keyboardLayout, QStringLiteral("es"));
+    EXPECT_TRUE(read.settings.touch);
     EXPECT_TRUE(read.ignored.isEmpty()) << read.ignored.join(u'\n').toStdString();
 }
 

@@ -1,5 +1,5 @@
 // The one rounding rule: half away from zero on the exact fraction, in integers.
-#include "sondix/results/format.h"
+#include "sondix/results/figures/format.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,6 +1,6 @@
 // The outputs' own failures: a workbook that cannot start gives back everything it took.
 #include "sondix/platform/error.h"
-#include "sondix/results/exports.h"
+#include "sondix/results/exports/exports.h"
 #include "temp_env.h"
 
 #include <QDir>
@@ -29,7 +29,7 @@ TEST(XlsxWriter, AStartThatFailsClosesTheWorkbookAndItsTemporaryFiles) {
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &narrow), 0);
     bool failed = false;
     try {
-        XlsxWriter writer(home.path() + QStringLiteral("/r.xlsx"), false);
+        XlsxWriter writer(home.path() + QStringLiteral("/r.xlsx"), false, true);
     } catch (const platform::Error&) {
         failed = true;
     }

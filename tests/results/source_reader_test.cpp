@@ -3,8 +3,8 @@
 // before the end stops at once.
 #include "respondents.h"
 #include "sondix/platform/error.h"
-#include "sondix/results/source_reader.h"
-#include "sondix/results/sources.h"
+#include "sondix/results/sources/source_reader.h"
+#include "sondix/results/sources/sources.h"
 #include "temp_env.h"
 
 #include <QDir>

@@ -2,10 +2,10 @@
 // shifts and crews by the columns a header names, and the mistakes that must name their line.
 #include "respondents.h"
 #include "sondix/platform/error.h"
-#include "sondix/results/figures_file.h"
-#include "sondix/results/html_report.h"
-#include "sondix/results/staff_list.h"
-#include "sondix/results/tally.h"
+#include "sondix/results/exports/figures_file.h"
+#include "sondix/results/figures/staff_list.h"
+#include "sondix/results/figures/tally.h"
+#include "sondix/results/page/html_report.h"
 #include "temp_env.h"
 
 #include <QDateTime>

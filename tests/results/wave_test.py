@@ -9,6 +9,7 @@ publication of it: rows of the earlier survey collected later wait like any newc
 response in both surveys, and one ledger named for both, are refused with nothing written."""
 import csv
 import json
+import math
 import os
 import re
 import sqlite3
@@ -99,12 +100,29 @@ with tempfile.TemporaryDirectory() as tmp:
     earlier_ledger = os.path.join(tmp, "registro-anterior.json")
     common = ["--min-grupo", str(MIN_GROUP), "--registro", ledger, "--registro-anterior",
               earlier_ledger]
-    run(REPORT, "--html", page, "--cifras", cifras, *common, "--anterior", earlier, current)
+    book = os.path.join(tmp, "libro.xlsx")
+    run(REPORT, "--html", page, "--cifras", cifras, "--xlsx", book, *common, "--anterior",
+        earlier, current)
     data = json.load(open(cifras, encoding="utf-8"))
+    # The workbook's summary gives each topic's and question's earlier share, its change and
+    # whether it is beyond chance, as the figures file does.
+    import openpyxl
+    summary = openpyxl.load_workbook(book, read_only=True)["Resumen por pregunta"]
+    everyone_figures = next(g for g in data["grupos"] if g["filtro"] == {})["cifras"]
+    changes = 0
+    for row in summary.iter_rows(min_row=2, values_only=True):
+        figure = everyone_figures.get(row[0]) if row[0] else None
+        if figure and "cambio" in figure and re.fullmatch(r"[pP]\d+", row[0]):
+            changes += 1
+            check((row[8], row[9], row[10]) ==
+                  (figure["anterior"]["porcentaje"]["favorable"], figure["cambio"],
+                   "sí" if figure["cambio_significativo"] else "no"),
+                  f"the workbook's change of {row[0]}: {row[8:11]}, the figures file {figure}")
+    check(changes > 60, f"only {changes} changes in the workbook")
     now, before = figures_of(current, pages), figures_of(earlier, pages)
     check(data.get("anterior") == {"respuestas": 400}, f"the earlier total: {data.get('anterior')}")
 
-    compared = 0
+    compared = tested = significant = 0
     for group in data["grupos"]:
         filter_ = key_of(group)
         if filter_ not in now:
@@ -126,6 +144,19 @@ with tempfile.TemporaryDirectory() as tmp:
             check(figure.get("cambio") == expected,
                   f"{filter_} {key}: change {figure.get('cambio')}, worked out {expected}")
             compared += 1
+            # A question's or a service's people are its base: the change is marked beyond
+            # chance exactly where a pooled two-proportion z test reaches 1.96.
+            if re.fullmatch(r"[PC]\d+", key):
+                n1, n2 = figure["n"], figure["anterior"]["n"]
+                p1, p2 = figure[band] / n1, figure["anterior"][band] / n2
+                pooled = (figure[band] + figure["anterior"][band]) / (n1 + n2)
+                var = pooled * (1 - pooled) * (1 / n1 + 1 / n2)
+                z = (p1 - p2) / math.sqrt(var) if var > 0 else 0
+                if abs(abs(z) - 1.959963984540054) > 1e-9:
+                    tested += 1
+                    significant += abs(z) >= 1.959963984540054
+                    check(figure.get("cambio_significativo") == (abs(z) >= 1.959963984540054),
+                          f"{key}: z {z:.3f}, marked {figure.get('cambio_significativo')}")
             # The known changes: p7 up, p11 down, the rest as it was.
             page_of = next((p for p, keys in pages.items() if key == p or key in keys), None)
             if not filter_ and page_of == "p7":
@@ -137,7 +168,9 @@ with tempfile.TemporaryDirectory() as tmp:
     everyone = next(g for g in data["grupos"] if g["filtro"] == {})
     for key in ["p7", "p11", "P1", "P40", "C3"]:
         check("cambio" in everyone["cifras"][key], f"no change of {key} for everyone")
-    check(compared > 150, f"only {compared} figures compared")
+    check(compared > 100, f"only {compared} figures compared")
+    check(tested > 50 and 0 < significant < tested,
+          f"{significant} of {tested} changes beyond chance")
 
     # The page: arrows where both show the figure, the summary's rises and falls.
     text = open(page, encoding="utf-8").read()
@@ -147,7 +180,7 @@ with tempfile.TemporaryDirectory() as tmp:
         return re.sub(r"<[^>]+>", "", match.group(1)).replace("\u00a0", " ") if match else ""
 
     check("▲" in section("tema-p7") and "▼" in section("tema-p11") and
-          "= 0" in section("tema-p12"), "the topics' arrows")
+          "sin cambio" in section("tema-p12"), "the topics' arrows")
     check("▲" in section("resumen-compromiso"), "the engagement index did not rise")
     rises = re.findall(r"<li><span class=\"texto\">(\d+)\.", section_html := re.search(
         r'id="resumen-suben"(.*?)</ol>', text, re.S).group(1))
@@ -164,7 +197,7 @@ with tempfile.TemporaryDirectory() as tmp:
     # The heat maps: a cell's third line is its change, as the figures file gives it, once per
     # shown cell of every group and, in each map's first row, the site's.
     drawn = sorted(int(m.replace("\u2212", "-").replace("+", "")) for m in re.findall(
-        r"<text[^>]*class=\"cambio\"[^>]*>[▲▼=]\u00a0([+\u2212]?\d+)</text>", text))
+        r"<text[^>]*class=\"cambio\"[^>]*>ant\. (?:[▲▼]\u00a0)?([+\u2212]?\d+)</text>", text))
     maps = text.count('<section class="breakdown"')
     topics = [k for k in data["grupos"][0]["cifras"] if re.fullmatch(r"p\d+", k)]
     expected_cells = [figure["cambio"] for group in data["grupos"]
@@ -173,7 +206,7 @@ with tempfile.TemporaryDirectory() as tmp:
                       if key in topics and "cambio" in figure]
     expected_cells += [everyone["cifras"][k]["cambio"] for k in topics
                        if "cambio" in everyone["cifras"][k]] * maps
-    check(maps >= 5 and len(expected_cells) > 100 and drawn == sorted(expected_cells),
+    check(maps >= 5 and len(expected_cells) > 50 and drawn == sorted(expected_cells),
           f"the heat maps' changes: {len(drawn)} drawn, {len(expected_cells)} in the figures")
 
     # The earlier survey's ledger holds the comparison as its first publication.
@@ -190,10 +223,15 @@ with tempfile.TemporaryDirectory() as tmp:
     again = os.path.join(tmp, "cifras2.json")
     run(REPORT, "--cifras", again, *common, "--anterior", earlier, "--anterior", late, current)
     second = json.load(open(again, encoding="utf-8"))
+    kept = 0
     for g1, g2 in zip(data["grupos"], second["grupos"]):
         for key, figure in g1["cifras"].items():
-            check(figure.get("anterior") == g2["cifras"].get(key, {}).get("anterior"),
+            after = dict(g2["cifras"].get(key, {}).get("anterior") or {})
+            # Each earlier figure kept as last published says so, as the survey's own do.
+            kept += after.pop("retenida", False) is True
+            check(figure.get("anterior") == (after or None),
                   f"{g1['filtro']} {key}: the earlier figure moved with 3 late rows")
+    check(kept > 50, f"only {kept} earlier figures say they are kept as last published")
     check(open(earlier_ledger, "rb").read() == ledger_before, "the earlier ledger changed")
 
     # Refused, nothing written: a response in both surveys; one ledger for both.

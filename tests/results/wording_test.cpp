@@ -1,9 +1,9 @@
 // The report's own Spanish: a count of one in the singular, the questionnaire's captions with
 // their accents, while the station's texts, and the exports that carry them, stay as they are.
 #include "respondents.h"
-#include "sondix/results/exports.h"
-#include "sondix/results/html_report.h"
-#include "sondix/results/tally.h"
+#include "sondix/results/exports/exports.h"
+#include "sondix/results/figures/tally.h"
+#include "sondix/results/page/html_report.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>

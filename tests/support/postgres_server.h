@@ -18,11 +18,19 @@ namespace sondix::test {
 class PostgresServer {
 public:
     struct Options {
-        // Commits always wait for their WAL to be written (synchronous_commit=on): with it off a
-        // killed server loses the last commits it reported, which is a fault tests must not
-        // make by accident. `durable` also turns on fsync and full-page writes, as a production
-        // server has them. Off by default: a killed process leaves what it wrote with the
-        // kernel, so only a crash of the machine itself (which no test makes) could tell.
+        // What each setting risks when the server is killed (kill(): every process at once,
+        // as a power cut does to the server, but not to the machine):
+        //   synchronous_commit, always on: a commit is reported only once its WAL record has
+        //     been handed to the kernel. Off, the server reports commits it still holds in its
+        //     own memory, and a killed server loses the last of them (tables, triggers, rows a
+        //     test has just seen arrive): a fault no test may make by accident. A test of
+        //     what a station does after a server lost its commits turns it off for its own
+        //     database (ALTER DATABASE ... SET synchronous_commit = off).
+        //   fsync and full_page_writes, on when `durable`: the WAL and the data reach the disk
+        //     itself, and a page torn by a crash of the machine can be rebuilt. Off, a killed
+        //     process loses nothing (what it wrote is with the kernel, which outlives it); only
+        //     a crash or power cut of the machine, which no test makes, would lose or tear
+        //     pages. Benchmarks turn them on, as a site's server has them.
         bool durable = false;
     };
 

@@ -4,32 +4,37 @@
 #include "sondix/kiosk/supervisor.h"
 #include "sondix/platform/paths.h"
 #include "sondix/station.h"
+#include "sondix/tools/command_line.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QStringList>
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
     const QCoreApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() == 2 && args.at(1) == QStringLiteral("--session")) {
+    const QString program = sondix::platform::mapPath(sondix::kStationProgramPath);
+    sondix::tools::CommandLine commandLine(
+        QStringLiteral("sondix-kiosk"),
+        QStringLiteral("Starts this user's survey station (%1) and starts it again whenever no "
+                       "station process of this user is left. Restarts go to sondix.log.")
+            .arg(program));
+    const QString sessionOption = QStringLiteral("session");
+    commandLine.parser().addOption(
+        {sessionOption, QStringLiteral("Starts cage with the station's keyboard layout (Teclado= "
+                                       "of sondix.ini) and this program, without --session, in "
+                                       "it.")});
+    if (const std::optional<int> done = commandLine.parse())
+        return *done;
+    if (!commandLine.parser().positionalArguments().isEmpty())
+        return commandLine.usageError(QStringLiteral("it takes no arguments"));
+    if (commandLine.parser().isSet(sessionOption)) {
         const QString failure = sondix::kiosk::runSession(QCoreApplication::applicationFilePath());
         std::fprintf(stderr, "sondix-kiosk: %s\n", qPrintable(failure));
         return 1;
     }
-    if (args.size() > 1) {
-        std::fprintf(stderr,
-                     "usage: sondix-kiosk [--session]\n"
-                     "  Starts this user's survey station (%s) and starts it again whenever no\n"
-                     "  station process of this user is left. Restarts go to sondix.log.\n"
-                     "  --session: starts cage with the station's keyboard layout (Teclado= of\n"
-                     "  sondix.ini) and this program, without --session, in it.\n",
-                     qPrintable(sondix::platform::mapPath(sondix::kStationProgramPath)));
-        return args.at(1) == QStringLiteral("--help") ? 0 : 2;
-    }
     sondix::kiosk::SupervisorSettings settings;
-    settings.program = sondix::platform::mapPath(sondix::kStationProgramPath).toStdString();
+    settings.program = program.toStdString();
     settings.folder = sondix::platform::mapPath(sondix::kStationFolder).toStdString();
     return sondix::kiosk::runSupervisor(settings);
 }

@@ -23,8 +23,10 @@ int main(int argc, char** argv) {
                        "created when missing."));
     QCommandLineParser& parser = commandLine.parser();
     parser.addOption({QStringLiteral("postgres"),
-                      QStringLiteral("Prepare the central server at URI instead of a file."),
-                      QStringLiteral("postgresql://USER@HOST[:PORT]/DATABASE[?...]")});
+                      QStringLiteral("Prepare the central server at URI "
+                                     "(postgresql://USER@HOST[:PORT]/DATABASE) instead of a "
+                                     "file."),
+                      QStringLiteral("URI")});
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("The path of the new DBEncuesta.mdb."),
                                  QStringLiteral("[FILE]"));

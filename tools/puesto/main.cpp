@@ -5,8 +5,10 @@
 #include "sondix/platform/paths.h"
 #include "sondix/station.h"
 #include "sondix/station_settings.h"
+#include "sondix/tools/command_line.h"
 
 #include <QByteArray>
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>
@@ -27,16 +29,16 @@ namespace installer = sondix::installer;
 namespace {
 
 constexpr int kRefused = 1;
-constexpr int kUsageError = 2;
 const char* const kUser = "sondix";
 
-const char* const kUsage =
-    "usage: sondix-puesto [--kit FOLDER] [--teclado LAYOUT] NUMBER CONCENTRATOR\n"
-    "  Run as root. Sets up the station of the user sondix from the kit (default\n"
-    "  /usr/lib/sondix/kit): identity M<NUMBER>-, CONCENTRATOR as line 1 of concentrador.ini\n"
-    "  (a folder, \\\\server\\share\\... or postgresql://USER@HOST/DATABASE) and a sondix.ini\n"
-    "  for a kiosk, whose session types with the keyboard LAYOUT (latam, the default, or es).\n"
-    "  Then: systemctl enable --now sondix-kiosk@tty1.service\n";
+const char* const kDescription =
+    "Run as root. Sets up the survey station of the user sondix from the kit, as the station "
+    "installer does: the station identity M<NUMBER>-, CONCENTRATOR as line 1 of "
+    "concentrador.ini (a folder, \\\\server\\share\\... or postgresql://USER@HOST/DATABASE) and "
+    "a sondix.ini for a kiosk, whose session types with the keyboard LAYOUT. Then: systemctl "
+    "enable --now sondix-kiosk@tty1.service\n\n"
+    "Exit status: 0 the station is set up, 1 refused or failed (nothing is left half-made), "
+    "2 usage error.";
 
 void say(const QString& text) {
     std::fprintf(stderr, "sondix-puesto: %s\n", text.toLocal8Bit().constData());
@@ -66,25 +68,44 @@ bool becomeUser(const passwd& user) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args.append(QString::fromLocal8Bit(argv[i]));
-    QString kit = defaultKit(argv[0]);
-    QString layout = sondix::kKeyboardLayouts.first();
-    while (args.size() >= 2 &&
-           (args.at(0) == QStringLiteral("--kit") || args.at(0) == QStringLiteral("--teclado"))) {
-        (args.at(0) == QStringLiteral("--kit") ? kit : layout) = args.at(1);
-        args.remove(0, 2);
-    }
-    if (args.size() != 2 || args.at(0).startsWith(QStringLiteral("--"))) {
-        std::fputs(kUsage, stderr);
-        return args.size() == 1 && args.at(0) == QStringLiteral("--help") ? 0 : kUsageError;
-    }
-    const QString number = args.at(0);
-    const QString concentrator = args.at(1);
+    const QCoreApplication app(argc, argv);
+    sondix::tools::CommandLine commandLine(QStringLiteral("sondix-puesto"),
+                                           QString::fromUtf8(kDescription));
+    QCommandLineParser& parser = commandLine.parser();
+    parser.addPositionalArgument(QStringLiteral("NUMBER"),
+                                 QStringLiteral("The workstation's machine number."));
+    parser.addPositionalArgument(QStringLiteral("CONCENTRATOR"),
+                                 QStringLiteral("The folder or server the station forwards to."));
+    const QString kitOption = QStringLiteral("kit");
+    parser.addOption({kitOption,
+                      QStringLiteral("The kit to install from (default /usr/lib/sondix/kit)."),
+                      QStringLiteral("FOLDER")});
+    const QString layoutOption = QStringLiteral("teclado");
+    parser.addOption({layoutOption,
+                      QStringLiteral("The kiosk session's keyboard layout: %1 (default %2).")
+                          .arg(sondix::kKeyboardLayouts.join(QStringLiteral(" or ")),
+                               sondix::kKeyboardLayouts.first()),
+                      QStringLiteral("LAYOUT")});
+    const QString touchOption = QStringLiteral("tactil");
+    parser.addOption({touchOption, QStringLiteral("For a touch screen: every option is answered "
+                                                  "by a tap in its cell, and the comments are "
+                                                  "written on an on-screen keyboard.")});
+    if (const std::optional<int> done = commandLine.parse())
+        return *done;
+    const QStringList args = parser.positionalArguments();
+    if (args.size() != 2)
+        return commandLine.usageError(
+            QStringLiteral("a machine number and a concentrator are needed, as the usage below "
+                           "shows"));
+    const QString kit = parser.isSet(kitOption) ? parser.value(kitOption) : defaultKit(argv[0]);
+    const QString layout =
+        parser.isSet(layoutOption) ? parser.value(layoutOption) : sondix::kKeyboardLayouts.first();
+    const QString& number = args.at(0);
+    const QString& concentrator = args.at(1);
 
-    if (geteuid() != 0) {
-        say(QStringLiteral("must be run as root: it sets up the station of the user sondix"));
+    if (number.trimmed().isEmpty()) {
+        say(QStringLiteral("machine number refused: it is empty; give the workstation's number "
+                           "(7 makes the station M7-)"));
         return kRefused;
     }
     if (const QString refusal = installer::machineNumberRefusal(number); !refusal.isEmpty()) {
@@ -98,6 +119,10 @@ int main(int argc, char** argv) {
     if (!sondix::kKeyboardLayouts.contains(layout)) {
         say(QStringLiteral("keyboard layout refused: \"%1\" is none of %2")
                 .arg(layout, sondix::kKeyboardLayouts.join(QStringLiteral(", "))));
+        return kRefused;
+    }
+    if (geteuid() != 0) {
+        say(QStringLiteral("must be run as root: it sets up the station of the user sondix"));
         return kRefused;
     }
     const passwd* found = getpwnam(kUser);
@@ -122,12 +147,15 @@ int main(int argc, char** argv) {
         return kRefused;
     }
 
-    const QCoreApplication app(argc, argv);
     const QString station = sondix::platform::mapPath(sondix::kStationFolder);
+    if (const QString refusal = installer::stationFolderRefusal(concentrator); !refusal.isEmpty()) {
+        say(QStringLiteral("concentrator refused: ") + refusal);
+        return kRefused;
+    }
     for (const QString& warning : installer::concentratorWarnings(concentrator))
         say(QStringLiteral("warning: ") + warning);
     try {
-        installer::installKioskStation(number, concentrator, layout);
+        installer::installKioskStation(number, concentrator, layout, parser.isSet(touchOption));
     } catch (const sondix::platform::IOError& e) {
         if (e.code() == 183)
             say(QStringLiteral("a station exists already at %1; it is left as it is (remove it, "

@@ -24,10 +24,11 @@ void installStation(const QString& machineNumber, platform::Connection& cnn);
 
 // A kiosk workstation's station: the install above, then `concentratorLine` as line 1 of the
 // station's concentrador.ini and a sondix.ini for a kiosk with the session's keyboard layout (one
-// of kKeyboardLayouts). Throws at the first failure, after removing the station folder it
-// created, so nothing is left half-made.
+// of kKeyboardLayouts), for touch screens when `touch`. Throws at the first failure, after
+// removing the station folder it created, so nothing is left half-made.
 void installKioskStation(const QString& machineNumber, const QString& concentratorLine,
-                         const QString& keyboardLayout = QStringLiteral("latam"));
+                         const QString& keyboardLayout = QStringLiteral("latam"),
+                         bool touch = false);
 
 // Line 1 of concentrador.ini for a concentrator as an operator gives it: a folder gets the
 // separator the station expects at its end (the station appends the file name), "/" for a POSIX
@@ -38,12 +39,18 @@ QString concentratorIniLine(const QString& concentrator);
 // empty, a line break, a relative folder, or a server URI that is malformed or holds a password.
 QString concentratorRefusal(const QString& concentratorLine);
 
+// Why a concentrator cannot be this user's own station, as the user's paths map it (English);
+// empty when it can: the station folder, or a folder inside it, however it is written (a Windows
+// path, the mapped folder, a way through a symbolic link). The station would forward each
+// response into its own database, or into a folder that goes when the station is removed.
+QString stationFolderRefusal(const QString& concentratorLine);
+
 // What may keep the station from forwarding, not a refusal, since a share may be mounted later:
 // a concentrator folder that does not exist, that the current user cannot write, or that holds
 // no database yet (English).
 QStringList concentratorWarnings(const QString& concentratorLine);
 
 // The settings the kiosk station gets (the contents of its sondix.ini).
-QString kioskSettings(const QString& keyboardLayout = QStringLiteral("latam"));
+QString kioskSettings(const QString& keyboardLayout = QStringLiteral("latam"), bool touch = false);
 
 } // namespace sondix::installer

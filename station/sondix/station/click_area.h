@@ -7,7 +7,8 @@
 // It is also a button for the keyboard and for screen readers: Tab reaches it (a pointer click
 // does not take the focus), Enter, Return or Space on it is a click, held down it is one click,
 // and a second press within the double-click time is no click, as the second press of a double
-// click is none. Screen readers see a button named by its accessible name, which they can press.
+// click is none. Screen readers see a button named by its accessible name, which they can press
+// (registerStationAccessibles).
 #include <QElapsedTimer>
 #include <QWidget>
 
@@ -18,9 +19,6 @@ class ClickArea : public QWidget {
 
 public:
     explicit ClickArea(QWidget* parent = nullptr);
-
-    // Makes the click areas known to the accessibility bus as buttons; once per process.
-    static void registerAccessible();
 
 signals:
     void clicked();

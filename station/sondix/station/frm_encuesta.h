@@ -36,6 +36,7 @@ class QPushButton;
 namespace sondix::station {
 
 class ClickArea;
+class QuestionReader;
 class FocusRing;
 class IdleReset;
 
@@ -105,14 +106,16 @@ private:
     void addScaleHeader(QFrame* panel, const survey::Page& page);
     const QPixmap& facePicture(int number);
     using ButtonGeometry = std::function<QRect(const survey::Option&, const QRadioButton&)>;
-    // An option without a caption of its own is read by its column's label, by value.
     void addRadioQuestion(QFrame* box, const survey::Question& question,
-                          const ButtonGeometry& geometry,
-                          const QHash<int, QString>& columnLabels = {});
-    static QHash<int, QString> columnLabels(const survey::Scale& scale);
+                          const ButtonGeometry& geometry);
+    // Voz=si: the button that reads the question aloud; nothing without Voz.
+    void addSpeaker(QWidget* parent, const survey::Question& question, const QPoint& at);
+    // Voz=si: F1 reads the question whose option has the focus.
+    void readFocusedQuestion();
 
     // sequence.cpp: the page convention, the answered flags and the walk.
     void showPage(QFrame* page);
+    void announcePage(QWidget* page);
     void hidePage(QFrame* page);
     void optionSelected(const QString& key, int place);
     bool pageAnswered(const QString& pageName) const;
@@ -181,6 +184,8 @@ private:
     std::unique_ptr<StationSave> save_;
     IdleReset* idle_ = nullptr;
     FocusRing* focusRing_ = nullptr;
+    QuestionReader* reader_ = nullptr; // Voz=si
+    bool touch_ = false;               // Tactil=si
 
     // The five faces of the scale headers by number, decoded once for all pages.
     std::array<QPixmap, 6> faces_;
