@@ -3,6 +3,8 @@
 //   - the HTML report vs sqlite3 reading the file once (count and sum of every answer column);
 //   - the HTML report compared with a previous survey of 100,000 (--anterior) vs sqlite3 reading
 //     both files once;
+//   - the HTML report with every department's, plant's, shift's and crew's page (--por) vs the
+//     HTML report alone;
 //   - the CSV export vs sqlite3 -csv dumping the same rows;
 //   - the XLSX export's peak memory (the whole process) with 100,000 rows vs 10,000 rows.
 //
@@ -112,7 +114,8 @@ int main(int argc, char** argv) {
     const QString sqliteCsv = dir.filePath(QStringLiteral("s.csv"));
     const QString xlsx = dir.filePath(QStringLiteral("r.xlsx"));
 
-    QList<double> bothTimes, comparedTimes;
+    const QString areas = dir.filePath(QStringLiteral("areas"));
+    QList<double> bothTimes, comparedTimes, areaTimes;
     QList<double> sumTimes, htmlTimes, dumpTimes, csvTimes, xlsxSmallTimes, xlsxBigTimes;
     QList<double> xlsxSmallPeak, xlsxBigPeak;
     for (int r = 0; r <= rounds; ++r) { // round 0 warms the caches and is not counted
@@ -122,6 +125,13 @@ int main(int argc, char** argv) {
         const Measure page = measure(
             {report, QStringLiteral("--html"), html, QStringLiteral("--registro"), ledger, big},
             sink);
+        const Measure everyArea =
+            measure({report, QStringLiteral("--html"), html, QStringLiteral("--registro"), ledger,
+                     QStringLiteral("--por"), QStringLiteral("Departamento"),
+                     QStringLiteral("--por"), QStringLiteral("Planta"), QStringLiteral("--por"),
+                     QStringLiteral("Turno"), QStringLiteral("--por"),
+                     QStringLiteral("Planta,Turno"), QStringLiteral("--carpeta"), areas, big},
+                    sink);
         const Measure both = measure({QStringLiteral("sqlite3"), big, bothQuery(previous)}, sink);
         const Measure compared =
             measure({report, QStringLiteral("--html"), html, QStringLiteral("--registro"), ledger,
@@ -139,6 +149,7 @@ int main(int argc, char** argv) {
             continue;
         sumTimes.append(sum.ms);
         htmlTimes.append(page.ms);
+        areaTimes.append(everyArea.ms);
         bothTimes.append(both.ms);
         comparedTimes.append(compared.ms);
         dumpTimes.append(dump.ms);
@@ -168,6 +179,8 @@ int main(int argc, char** argv) {
                bench::median(htmlTimes), "ms", 3.0);
     ok &= line("HTML report with a previous 100,000 (--anterior)", bench::median(bothTimes),
                "sqlite3 count+sum of both", bench::median(comparedTimes), "ms", 3.0);
+    ok &= line("HTML report and every area's page (--por)", bench::median(htmlTimes),
+               "the HTML report alone", bench::median(areaTimes), "ms", 5.0);
     ok &= line("CSV export", bench::median(dumpTimes), "sqlite3 -csv", bench::median(csvTimes),
                "ms", 2.0);
     ok &= line("XLSX peak RSS", bench::median(xlsxSmallPeak) / 1024.0, "10,000 rows",

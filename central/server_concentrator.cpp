@@ -24,6 +24,7 @@ constexpr int kRowsPerInsert = 500;
 // transaction; it is tried again, a few times.
 constexpr int kAttempts = 3;
 const QString kDeadlock = QStringLiteral("40P01");
+const QString kUndefinedFunction = QStringLiteral("42883");
 const QByteArray kReceive = QByteArrayLiteral("sondix_recibir");
 
 // The responses go to the receiving function, which owns the insert: a station cannot write the
@@ -122,14 +123,31 @@ public:
         }
     }
 
-    // Asked through the one function a station may call on the table: whether a digest is there.
-    bool holds(const Response& response) override {
+    // Asked through the one function a station may call to read the table: how many of the
+    // digests it brings are there. A server whose schema predates that function vouches for
+    // nothing, and the station offers every row.
+    bool holdsAll(const QList<Response>& responses) override {
         if (!session_->stillConnected())
             connect();
-        return session_
-                   ->execute(QStringLiteral("SELECT %1($1)").arg(kDigestHeldFunction),
-                             {response.digest()}, QStringLiteral("looking a response up"))
-                   .text(0, 0) == QStringLiteral("t");
+        QSet<QByteArray> digests;
+        for (const Response& response : responses)
+            digests.insert(response.digest());
+        if (digests.isEmpty())
+            return true;
+        QStringList elements;
+        for (const QByteArray& digest : digests)
+            elements.append(
+                arrayElement(QStringLiteral("\\x") + QString::fromLatin1(digest.toHex())));
+        try {
+            return session_
+                       ->execute(QStringLiteral("SELECT %1($1::bytea[])").arg(kDigestsHeldFunction),
+                                 {arrayOf(elements)}, QStringLiteral("counting the rows held"))
+                       .text(0, 0) == QString::number(digests.size());
+        } catch (const ServerError& e) {
+            if (e.sqlState() != kUndefinedFunction)
+                throw;
+            return false;
+        }
     }
 
 private:

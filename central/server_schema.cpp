@@ -151,9 +151,11 @@ void createReceiveFunction(Session& session) {
     session.execute(QStringLiteral("ALTER FUNCTION %1(%2) OWNER TO %3")
                         .arg(kReceiveFunction, kReceiveArguments, table.text(0, 1)),
                     {}, action);
-    session.execute(QStringLiteral("ALTER FUNCTION %1(bytea) OWNER TO %2")
-                        .arg(kDigestHeldFunction, table.text(0, 1)),
-                    {}, action);
+    for (const QString& lookup : {kDigestHeldFunction + QStringLiteral("(bytea)"),
+                                  kDigestsHeldFunction + QStringLiteral("(bytea[])")})
+        session.execute(
+            QStringLiteral("ALTER FUNCTION %1 OWNER TO %2").arg(lookup, table.text(0, 1)), {},
+            action);
 }
 
 } // namespace
@@ -205,11 +207,22 @@ void createServerSchema(Session& session) {
             .arg(kDigestHeldFunction, table, kDigestColumn),
         {}, QStringLiteral("creating the digest lookup"));
     session.execute(
-        QStringLiteral("REVOKE ALL ON FUNCTION %1(bytea) FROM PUBLIC").arg(kDigestHeldFunction), {},
-        action);
-    session.execute(QStringLiteral("GRANT EXECUTE ON FUNCTION %1(bytea) TO %2, %3")
-                        .arg(kDigestHeldFunction, kStationRole, kReaderRole),
-                    {}, action);
+        QStringLiteral(
+            "DO $$BEGIN EXECUTE format('CREATE OR REPLACE FUNCTION %1(huellas bytea[]) RETURNS "
+            "bigint LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp "
+            "AS %L', format('SELECT count(*) FROM %I.%I WHERE %I = ANY (SELECT DISTINCT "
+            "unnest(huellas))', (SELECT n.nspname FROM pg_class c JOIN pg_namespace n ON n.oid "
+            "= c.relnamespace WHERE c.oid = '%2'::regclass), '%2', '%3')); END$$")
+            .arg(kDigestsHeldFunction, table, kDigestColumn),
+        {}, QStringLiteral("creating the digests' count"));
+    for (const QString& lookup : {kDigestHeldFunction + QStringLiteral("(bytea)"),
+                                  kDigestsHeldFunction + QStringLiteral("(bytea[])")}) {
+        session.execute(QStringLiteral("REVOKE ALL ON FUNCTION %1 FROM PUBLIC").arg(lookup), {},
+                        action);
+        session.execute(QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO %2, %3")
+                            .arg(lookup, kStationRole, kReaderRole),
+                        {}, action);
+    }
     // A station writes the table only through the receiving function, which decides what a
     // station may set (the response's columns and its digest) and what "already there" means.
     createReceiveFunction(session);

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 namespace sondix::platform {
 
@@ -19,6 +20,29 @@ namespace {
 const QString kProvider = QStringLiteral("Microsoft.Jet.OLEDB.4.0");
 const QString kPasswordTable = QStringLiteral("sondix_password");
 constexpr int kDefaultTimeoutSeconds = 30;
+
+// The device of the file at the connection's path when it is the file the connection has open
+// (the engine compares the path's inode with the open file's) and, unless `device` is 0, on
+// that device; none when the file was replaced, moved away or deleted since it was opened.
+std::optional<dev_t> deviceInPlace(sqlite3* db, const QString& file, dev_t device) {
+    int moved = 0;
+    struct stat path {};
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK ||
+        moved != 0 || ::stat(QFile::encodeName(file).constData(), &path) != 0 ||
+        (device != 0 && path.st_dev != device))
+        return std::nullopt;
+    return path.st_dev;
+}
+
+// As above, failing when the file is not in place: whatever is written through the connection
+// would go to a file nobody reads.
+dev_t checkInPlace(const Context& context, dev_t device) {
+    const std::optional<dev_t> found = deviceInPlace(context.db, context.file, device);
+    if (!found)
+        fail(context, QStringLiteral("the file at this path is no longer the one opened: it was "
+                                     "replaced, moved or deleted meanwhile"));
+    return *found;
+}
 
 // The data source as a file of this system. Absolute, so that SQLite never reads it as a URI.
 // A data source that names no place (a share path without its share) cannot be opened.
@@ -118,6 +142,7 @@ struct Connection::Impl {
     int timeout = 0;
     DatabaseHandle db;
     QString file;
+    dev_t device = 0; // of the file the connection has open
     // Our own wait for a locked file, bounded by the command time-out (the engine's own handler
     // sleeps in ever longer steps, up to a tenth of a second, long after the lock has gone).
     LockWait lockWait{[this] {
@@ -193,8 +218,20 @@ void Connection::open() {
     checkPassword(context,
                   items.value(QStringLiteral("Jet OLEDB:Database Password")).value_or(QString()));
     setDurability(context);
+    // The file is open and read by now: the path still names it, and its device is kept. A
+    // wait for a lock ends as soon as the file is no longer in place: taking the lock of a
+    // replaced file would play back a journal found at the path, which is another file's.
+    d->device = checkInPlace(context, 0);
     d->file = context.file;
     d->db = std::move(db);
+    d->lockWait.setStillWorthIt([impl = d.get()] {
+        return !impl->db || deviceInPlace(impl->db.get(), impl->file, impl->device).has_value();
+    });
+}
+
+void Connection::checkSameFile(const QString& action) const {
+    if (d->db)
+        checkInPlace({d->db.get(), d->file, action}, d->device);
 }
 
 void Connection::close() {

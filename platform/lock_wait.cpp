@@ -24,7 +24,7 @@ bool LockWait::operator()(int attempt) {
         static_cast<qint64>(kShortestStep.count()), static_cast<qint64>(kLongestStep.count()) + 1));
     // The last step ends at the limit, so the wait never outlasts it by a whole step.
     sleep_(std::min<Clock::duration>(step, left));
-    return true;
+    return !stillWorthIt_ || stillWorthIt_();
 }
 
 int LockWait::handler(void* lockWait, int attempt) {

@@ -5,6 +5,7 @@
 #include "sondix/station/station_start.h"
 
 #include "sondix/platform/application.h"
+#include "sondix/station.h"
 #include "sondix/station_log.h"
 #include "sondix/station_settings.h"
 
@@ -30,6 +31,11 @@ int main(int argc, char** argv) {
     try {
         window = std::make_unique<TFrmEncuesta>(settings.settings, start.takeStationDatabase());
     } catch (const std::exception& e) {
+        // Said in sondix.log too: under the kiosk session the station is started again, and
+        // the log tells why each start ended.
+        sondix::appendToStationLog(sondix::stationLogLine(
+            QDateTime::currentDateTime(), QStringLiteral("La estación no pudo iniciar"), e,
+            {sondix::databasePassword()}));
         sondix::platform::showFatalErrorBox(QString::fromUtf8(e.what()));
         return 1;
     }

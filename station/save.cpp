@@ -71,8 +71,10 @@ void TFrmEncuesta::GuardarDatos() {
         std::rethrow_exception(result.failure);
     if (result.outcome.forwarding != StationSave::Forwarding::NoConcentratorFile)
         Memo2->setPlainText(result.outcome.concentratorFileLines.join(QLatin1Char('\n')));
-    if (result.outcome.forwarding == StationSave::Forwarding::Failed) {
-        // The row stays on the station; the respondent goes on to the thanks page.
+    if (result.outcome.forwarding == StationSave::Forwarding::Failed ||
+        result.outcome.stationDamaged) {
+        // The row stays on the station, or the station's own file is damaged (sondix.log says
+        // which): the facilitator is told; the respondent goes on to the thanks page.
         platform::showMessage(QStringLiteral(
             "No se pudieron enviar los datos al concentrador, por favor reportalo al facilitador"));
     }

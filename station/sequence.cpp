@@ -116,8 +116,10 @@ void TFrmEncuesta::Image2Click() {
     // The first visible page of this list acts. The saving page and the thanks page are not in
     // it, so a click while either is shown does nothing.
     if (shown(p0)) {
-        // A central server is connected to while the respondent answers, not during the save.
+        // A central server is connected to, and the station database checked, while the
+        // respondent answers, not during the save.
         concentrators_.openAhead();
+        save_->checkAhead();
         startDesign();
         hidePage(p0);
         showPage(P1);

@@ -11,6 +11,11 @@
 #include "sondix/survey/encoding.h"
 #include "sondix/survey/response.h"
 
+#include <exception>
+#include <future>
+#include <optional>
+#include <utility>
+
 namespace sondix::station {
 
 using survey::Concentrator;
@@ -57,11 +62,27 @@ QStringList secretsOf(const Model& model) {
 // renumbered or edited by hand) is not trusted and everything is checked again.
 const QString kForwardedTable = QStringLiteral("sondix_forwarded");
 
-QString responseColumns(const QString& table = {}) {
+QString responseColumns() {
     QStringList names;
     for (const schema::Column& column : schema::responses().columns)
-        names.append(table + QLatin1Char('"') + column.name + QLatin1Char('"'));
+        names.append(QLatin1Char('"') + column.name + QLatin1Char('"'));
     return names.join(QStringLiteral(", "));
+}
+
+// What the engine finds wrong with the station database (up to a few of its findings), or
+// nothing when it is sound. A check that fails outright is a finding too.
+std::optional<QString> damageOf(platform::Connection& station) {
+    QStringList findings;
+    try {
+        platform::Rows check(station, QStringLiteral("PRAGMA integrity_check(5)"));
+        while (check.next())
+            findings.append(check.asText(0));
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    if (findings == QStringList{QStringLiteral("ok")})
+        return std::nullopt;
+    return findings.join(QStringLiteral("; ")) + QStringLiteral(" (on %1)").arg(station.fileName());
 }
 
 } // namespace
@@ -93,6 +114,20 @@ StationSave::StationSave(ConcentratorOpener openConcentrator, platform::Connecti
 StationSave::~StationSave() = default;
 
 StationSave::Outcome StationSave::save(const Model& model, const Progress& progress) {
+    // A damaged station database is found before it takes the row, on the save's thread so that
+    // the station's start costs nothing: the log says what is wrong, the caller shows it, and the
+    // row is stored and forwarded as far as the file still allows.
+    Outcome outcome;
+    const std::optional<QString> damage =
+        damageAhead_.valid() ? std::exchange(damageAhead_, {}).get() : damageOf(station_);
+    if (damage) {
+        appendToStationLog(stationLogLine(QDateTime::currentDateTime(),
+                                          QStringLiteral("La base de datos de la estación está "
+                                                         "dañada; hay que reemplazarla"),
+                                          *damage));
+        outcome.stationDamaged = true;
+    }
+
     // Nothing before the forwarding is guarded: an error here goes to the caller. A save that
     // threw may have left its row pending in the query; it is dropped here, never posted by the
     // next append.
@@ -119,10 +154,28 @@ StationSave::Outcome StationSave::save(const Model& model, const Progress& progr
 
     PendingRow row(responses_, [&] { progress(++position, maximum); });
     encode(model, row);
-    responses_.post();
+    // The row goes on as encoded: a damaged file may read back another row in its place.
+    const Response current = forwardedForm(responses_);
+    // A damaged file may refuse the row. Its number is stored, so that no other row takes it,
+    // and it is forwarded all the same; only where there is nowhere to forward it to is the
+    // failure the caller's.
+    std::exception_ptr notStored;
+    try {
+        responses_.post();
+    } catch (const std::exception& e) {
+        if (!outcome.stationDamaged)
+            throw;
+        notStored = std::current_exception();
+        appendToStationLog(stationLogLine(
+            QDateTime::currentDateTime(),
+            QStringLiteral("La estación dañada no pudo guardar la respuesta; se envía solo al "
+                           "concentrador"),
+            e, secretsOf(model)));
+    }
 
-    Outcome outcome;
     if (!platform::fileExists(kStationConcentratorFile)) {
+        if (notStored)
+            std::rethrow_exception(notStored);
         responses_.close();
         return outcome; // no concentrator file: the station keeps its rows to itself
     }
@@ -131,8 +184,13 @@ StationSave::Outcome StationSave::save(const Model& model, const Progress& progr
     try {
         const std::unique_ptr<Concentrator> concentrator =
             openConcentrator_(outcome.concentratorFileLines.value(0));
-        const Response current = forwardedForm(responses_);
         concentrator->insertMissing({current});
+        if (notStored) {
+            // The damaged table is left alone: its rows go once the site has mended the file.
+            outcome.forwarding = Forwarding::Forwarded;
+            responses_.close();
+            return outcome;
+        }
         Backlog backlog = unforwardedRows(*concentrator);
         backlog.responses.removeAll(current);
         if (!backlog.responses.isEmpty())
@@ -150,37 +208,58 @@ StationSave::Outcome StationSave::save(const Model& model, const Progress& progr
     return outcome;
 }
 
+void StationSave::checkAhead() {
+    if (damageAhead_.valid())
+        return;
+    damageAhead_ = std::async(std::launch::async, [connectionString = station_.connectionString()] {
+                       platform::Connection station(connectionString);
+                       try {
+                           station.open();
+                       } catch (const std::exception& e) {
+                           return std::optional<QString>(QString::fromUtf8(e.what()));
+                       }
+                       return damageOf(station);
+                   }).share();
+}
+
+void StationSave::waitCheckAhead() {
+    if (damageAhead_.valid())
+        damageAhead_.wait();
+}
+
 StationSave::Backlog StationSave::unforwardedRows(Concentrator& concentrator) {
-    // The note is trusted only when it matches the station's table and this concentrator holds
-    // the noted row: one restored from an older copy, replaced by a fresh file, or another one
-    // altogether (a station moved from a file to a server) gets every row checked.
-    qlonglong after = 0;
-    platform::Rows noted(
+    // The note is a shortcut only, trusted when it matches the station's table and this
+    // concentrator still holds every row up to the noted one: a concentrator restored from an
+    // older copy, one that kept the save's first commit but lost its second, a server that lost
+    // its last commits, a fresh file or another concentrator altogether (a station moved from a
+    // file to a server) gets every row it lacks.
+    qlonglong noted = 0;
+    platform::Rows noteTable(
         station_,
         QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?"),
         {kForwardedTable});
-    if (noted.next() && noted.asInteger(0) > 0) {
-        platform::Rows note(
-            station_,
-            QStringLiteral("SELECT %1, f.last_row FROM %2 AS f JOIN %3 AS d ON "
-                           "d.rowid = f.last_row AND d.Id IS f.last_id")
-                .arg(responseColumns(QStringLiteral("d.")), kForwardedTable, schema::kResponses));
-        if (note.next() && concentrator.holds(forwardedForm(note)))
-            after = note.value(schema::kResponseColumnCount).toLongLong();
+    if (noteTable.next() && noteTable.asInteger(0) > 0) {
+        platform::Rows note(station_,
+                            QStringLiteral("SELECT f.last_row FROM %1 AS f JOIN %2 AS d ON "
+                                           "d.rowid = f.last_row AND d.Id IS f.last_id")
+                                .arg(kForwardedTable, schema::kResponses));
+        if (note.next())
+            noted = note.value(0).toLongLong();
     }
 
+    QList<Response> arrived; // up to the note, oldest first
     Backlog backlog;
-    backlog.lastRow = after;
     const int rowidColumn = schema::kResponseColumnCount;
-    platform::Rows rows(station_,
-                        QStringLiteral("SELECT %1, rowid FROM %2 WHERE rowid > ? ORDER BY rowid")
-                            .arg(responseColumns(), schema::kResponses),
-                        {after});
+    platform::Rows rows(station_, QStringLiteral("SELECT %1, rowid FROM %2 ORDER BY rowid")
+                                      .arg(responseColumns(), schema::kResponses));
     while (rows.next()) {
-        backlog.responses.append(forwardedForm(rows));
-        backlog.lastRow = rows.value(rowidColumn).toLongLong();
+        const qlonglong row = rows.value(rowidColumn).toLongLong();
+        (row <= noted ? arrived : backlog.responses).append(forwardedForm(rows));
+        backlog.lastRow = row;
         backlog.lastId = rows.asText(0);
     }
+    if (!concentrator.holdsAll(arrived))
+        backlog.responses = arrived + backlog.responses;
     return backlog;
 }
 

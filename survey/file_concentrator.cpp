@@ -8,6 +8,7 @@
 #include "sondix/survey/concentrator.h"
 
 #include <QHash>
+#include <type_traits>
 
 namespace sondix::survey {
 
@@ -42,29 +43,67 @@ public:
     Outcome insertMissing(const QList<Response>& responses, bool dryRun) override {
         // The write lock is taken before the first look, so that no other writer can add a
         // response between the check and the insert: two concentrators never insert one twice.
-        platform::Transaction transaction(connection_,
-                                          dryRun ? platform::Transaction::Kind::Deferred
-                                                 : platform::Transaction::Kind::Immediate);
-        if (!dryRun)
-            connection_.execute(schema::responsesIdIndexStatement());
-        const Outcome outcome = checkAndInsert(responses, dryRun);
-        if (!dryRun)
-            transaction.commit();
-        return outcome; // a dry run's transaction only read, and ends with the guard
+        // The file is checked to be the one at the folder's path before the lock is taken
+        // (taking it plays back a journal it finds at the path, which may be another file's;
+        // a wait for the lock ends as soon as the file is replaced), once it is held, before
+        // anything is written, and again after the commit: a concentrator replaced (and maybe
+        // put back) meanwhile took the rows into a file the path no longer names, and that is
+        // a failed forwarding, never a success. The note is not moved on and the rows go again.
+        return onSameFile(QStringLiteral("inserting"), [&] {
+            platform::Transaction transaction(connection_,
+                                              dryRun ? platform::Transaction::Kind::Deferred
+                                                     : platform::Transaction::Kind::Immediate);
+            connection_.checkSameFile(QStringLiteral("taking the write lock"));
+            if (!dryRun)
+                connection_.execute(schema::responsesIdIndexStatement());
+            const Outcome outcome = checkAndInsert(responses, dryRun);
+            if (!dryRun) {
+                transaction.commit();
+                connection_.checkSameFile(QStringLiteral("after the commit"));
+            }
+            return outcome; // a dry run's transaction only read, and ends with the guard
+        });
     }
 
-    bool holds(const Response& response) override {
-        platform::Rows lookup(
-            connection_,
-            QStringLiteral("SELECT * FROM \"%1\" WHERE \"Id\" = ?").arg(schema::kResponses),
-            {response.id});
-        while (lookup.next())
-            if (rowHolds(lookup, response))
-                return true;
-        return false;
+    bool holdsAll(const QList<Response>& responses) override {
+        if (responses.isEmpty())
+            return true;
+        // One read transaction: every row is looked up in the same state of the file, which is
+        // still the one at the folder's path before and after.
+        return onSameFile(QStringLiteral("looking rows up"), [&] {
+            platform::Transaction transaction(connection_);
+            platform::Rows lookup(
+                connection_,
+                QStringLiteral("SELECT * FROM \"%1\" WHERE \"Id\" = ?").arg(schema::kResponses),
+                {QString()});
+            for (const Response& response : responses) {
+                lookup.rebind({response.id});
+                bool held = false;
+                while (!held && lookup.next())
+                    held = rowHolds(lookup, response);
+                if (!held)
+                    return false;
+            }
+            connection_.checkSameFile(QStringLiteral("after looking rows up"));
+            return true;
+        });
     }
 
 private:
+    // Runs `work` on the file at the folder's path: checked before anything is locked or read
+    // (taking a lock plays back a journal found at the path, which may be another file's), and
+    // again when the work fails, so that a failure caused by a replaced file says so.
+    template <class Work>
+    std::invoke_result_t<const Work&> onSameFile(const QString& action, const Work& work) {
+        connection_.checkSameFile(QStringLiteral("before ") + action);
+        try {
+            return work();
+        } catch (const platform::DatabaseError&) {
+            connection_.checkSameFile(action);
+            throw;
+        }
+    }
+
     Outcome checkAndInsert(const QList<Response>& responses, bool dryRun) {
         const QString table = QLatin1Char('"') + schema::kResponses + QLatin1Char('"');
         // The columns by position, as the insert fills them; the first is looked up.

@@ -24,6 +24,10 @@ public:
     // false at once when it has, and the refusal then becomes the command's error.
     bool operator()(int attempt);
 
+    // Asked after every step: while it returns false the wait ends at once (a file replaced
+    // while its lock was awaited is none to wait for).
+    void setStillWorthIt(std::function<bool()> check) { stillWorthIt_ = std::move(check); }
+
     // The SQLite busy handler over a LockWait.
     static int handler(void* lockWait, int attempt);
 
@@ -31,6 +35,7 @@ private:
     std::function<std::chrono::milliseconds()> limit_;
     std::function<Clock::time_point()> now_;
     std::function<void(Clock::duration)> sleep_;
+    std::function<bool()> stillWorthIt_;
     Clock::time_point start_;
 };
 

@@ -30,8 +30,11 @@ void shown(QJsonObject& figure, const Distribution& d) {
                   static_cast<double>(meanHundredths(d.sum(), base)) / 100);
 }
 
+// A figure, and the earlier survey's beside it where given (`earlierRetained`: that one kept as
+// last published).
 QJsonObject agreement(const std::optional<Distribution>& d, bool retained,
-                      const std::optional<Distribution>* earlier = nullptr);
+                      const std::optional<Distribution>* earlier = nullptr,
+                      bool earlierRetained = false);
 
 // The earlier survey's figure, where it shows one, and the change where both do, with whether
 // it is beyond chance.
@@ -60,7 +63,7 @@ void addDifference(QJsonObject& figure, const std::optional<Distribution>& group
 }
 
 QJsonObject agreement(const std::optional<Distribution>& d, bool retained,
-                      const std::optional<Distribution>* earlier) {
+                      const std::optional<Distribution>* earlier, bool earlierRetained) {
     QJsonObject figure;
     figure.insert(QStringLiteral("n"), d ? QJsonValue(d->base()) : QJsonValue());
     figure.insert(QStringLiteral("desfavorable"), d ? QJsonValue(d->unfavourable()) : QJsonValue());
@@ -75,7 +78,7 @@ QJsonObject agreement(const std::optional<Distribution>& d, bool retained,
         figure.insert(QStringLiteral("incierta"), true);
     if (earlier)
         addEarlier(figure, favourableShare(d), favourableShare(*earlier),
-                   agreement(*earlier, false), changeBeyondChance(d, *earlier));
+                   agreement(*earlier, earlierRetained), changeBeyondChance(d, *earlier));
     return figure;
 }
 
@@ -120,11 +123,19 @@ QJsonValue drivers(const Report& report) {
     for (const Driver& driver : report.drivers->strongest)
         strongest.append(QJsonObject{{QStringLiteral("pregunta"), driver.question->key},
                                      {QStringLiteral("n"), driver.respondents},
-                                     {QStringLiteral("rho"), driver.hundredths / 100.0},
-                                     {QStringLiteral("actuar"), driver.lowScoring}});
+                                     {QStringLiteral("rho"), driver.hundredths / 100.0}});
+    QJsonArray topics;
+    for (const TopicDriver& topic : report.drivers->topics)
+        topics.append(
+            QJsonObject{{QStringLiteral("tema"), topic.page->name},
+                        {QStringLiteral("pregunta"), topic.strongest.question->key},
+                        {QStringLiteral("rho"), topic.strongest.hundredths / 100.0},
+                        {QStringLiteral("favorable"), percentOf(topic.favourable, topic.base)},
+                        {QStringLiteral("actuar"), topic.actFirst}});
     QJsonObject result{{QStringLiteral("tema"), report.drivers->engagement->name},
                        {QStringLiteral("personas"), report.drivers->respondents},
-                       {QStringLiteral("asociaciones"), strongest}};
+                       {QStringLiteral("asociaciones"), strongest},
+                       {QStringLiteral("temas"), topics}};
     if (report.drivers->retained)
         result.insert(QStringLiteral("retenida"), true);
     return result;
@@ -141,12 +152,14 @@ QByteArray figuresFile(const Report& report) {
             const TopicFigures& topic = report.topics[t];
             const TopicFigures* before = earlierTopic(report, t);
             everyone.insert(topic.page->name, agreement(topic.figures, topic.retained,
-                                                        before ? &before->figures : nullptr));
+                                                        before ? &before->figures : nullptr,
+                                                        before && before->retained));
             for (qsizetype q = 0; q < topic.questions.size(); ++q) {
                 const QuestionFigures* earlier = earlierQuestion(report, t, q);
                 everyone.insert(topic.questions[q].question->key,
                                 agreement(topic.questions[q].figures, topic.retained,
-                                          earlier ? &earlier->figures : nullptr));
+                                          earlier ? &earlier->figures : nullptr,
+                                          before != nullptr && before->retained));
             }
             retained = retained || topic.retained;
         }
@@ -155,10 +168,13 @@ QByteArray figuresFile(const Report& report) {
             QJsonObject figure = service(rated.figures);
             if (rated.figures && report.waiting > 0)
                 figure.insert(QStringLiteral("retenida"), true);
-            if (const ServiceFigures* before = earlierService(report, s))
+            if (const ServiceFigures* before = earlierService(report, s)) {
+                QJsonObject earlierFigure = service(before->figures);
+                if (before->figures && report.earlier->waiting > 0)
+                    earlierFigure.insert(QStringLiteral("retenida"), true);
                 addEarlier(figure, adequateShare(rated.figures), adequateShare(before->figures),
-                           service(before->figures),
-                           changeBeyondChance(rated.figures, before->figures));
+                           earlierFigure, changeBeyondChance(rated.figures, before->figures));
+            }
             everyone.insert(rated.question->key, figure);
         }
         for (const CommentList& list : report.comments) {
@@ -189,7 +205,8 @@ QByteArray figuresFile(const Report& report) {
                         continue; // nobody of the group answered the topic
                     const Cell* before = earlierCell(report, b, t, g);
                     QJsonObject figure =
-                        agreement(cell.figures, cell.retained, before ? &before->figures : nullptr);
+                        agreement(cell.figures, cell.retained, before ? &before->figures : nullptr,
+                                  before != nullptr && before->retained);
                     addDifference(figure, cell.figures, report.topics[t].figures);
                     figures.insert(report.topics[t].page->name, figure);
                 }

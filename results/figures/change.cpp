@@ -54,7 +54,7 @@ std::optional<Change> changeOf(const std::optional<Share>& now,
 QString changeText(int points, bool beyondChance) {
     if (points == 0)
         return QStringLiteral("sin cambio");
-    const QString number = pointsText(points);
+    QString number = pointsText(points);
     if (!beyondChance || (points >= -1 && points <= 1))
         return number;
     return (points > 0 ? QStringLiteral("\u25b2\u00a0") : QStringLiteral("\u25bc\u00a0")) + number;

@@ -160,10 +160,13 @@ EngagementTables::drivers(const QList<TopicFigures>& topics, const QList<bool>& 
     QList<Driver> all;
     for (std::size_t q = 0; q < others_.size(); ++q) {
         const QuestionFigures* shown = nullptr;
+        qsizetype topic = -1;
         for (qsizetype t = 0; t < topics.size() && shown == nullptr; ++t) {
             for (const QuestionFigures& figures : topics[t].questions) {
-                if (figures.question == others_[q].first && alike.value(t))
+                if (figures.question == others_[q].first && alike.value(t)) {
                     shown = &figures;
+                    topic = t;
+                }
             }
         }
         if (shown == nullptr || !shown->figures)
@@ -179,27 +182,46 @@ EngagementTables::drivers(const QList<TopicFigures>& topics, const QList<bool>& 
         if (!rho)
             continue;
         all.append({others_[q].first, static_cast<int>(answered), *rho,
-                    shown->figures->favourable(), shown->figures->base(), false});
+                    shown->figures->favourable(), shown->figures->base(), topic});
     }
     if (all.isEmpty())
         return result;
 
-    // Low scoring: a favourable share below the median of the questions correlated, compared as
-    // exact fractions.
-    const auto lessFavourable = [](const Driver& l, const Driver& r) {
-        return static_cast<long long>(l.favourable) * r.base <
-               static_cast<long long>(r.favourable) * l.base;
-    };
-    QList<Driver> byShare = all;
-    std::stable_sort(byShare.begin(), byShare.end(), lessFavourable);
-    const Driver median = byShare[byShare.size() / 2];
-    for (Driver& driver : all)
-        driver.lowScoring = lessFavourable(driver, median);
-
-    std::stable_sort(all.begin(), all.end(), [](const Driver& l, const Driver& r) {
+    const auto stronger = [](const Driver& l, const Driver& r) {
         return std::abs(l.hundredths) > std::abs(r.hundredths);
-    });
+    };
+    std::stable_sort(all.begin(), all.end(), stronger);
     result.strongest = all.mid(0, kShownDrivers);
+
+    // Each topic by its most associated question (the first of it in `all`), with the topic's
+    // own favourable share where it is shown.
+    for (const Driver& driver : all) {
+        const TopicFigures& figures = topics[driver.topic];
+        const bool listed =
+            std::any_of(result.topics.begin(), result.topics.end(),
+                        [&](const TopicDriver& t) { return t.topic == driver.topic; });
+        if (listed || !figures.figures || figures.figures->base() == 0)
+            continue;
+        result.topics.append({figures.page, driver.topic, driver, figures.figures->favourable(),
+                              figures.figures->base()});
+    }
+    // The median topic by strength and by favourable share (exact fractions); the mark goes to
+    // topics strictly past both, so that equal topics are never told apart.
+    if (result.topics.size() >= 2) {
+        const auto lessFavourable = [](const TopicDriver& l, const TopicDriver& r) {
+            return static_cast<long long>(l.favourable) * r.base <
+                   static_cast<long long>(r.favourable) * l.base;
+        };
+        QList<TopicDriver> byShare = result.topics;
+        std::stable_sort(byShare.begin(), byShare.end(), lessFavourable);
+        const TopicDriver medianShare = byShare[byShare.size() / 2];
+        const int medianStrength =
+            std::abs(result.topics[result.topics.size() / 2].strongest.hundredths);
+        for (TopicDriver& topic : result.topics)
+            topic.actFirst = std::abs(topic.strongest.hundredths) > medianStrength &&
+                             std::abs(topic.strongest.hundredths) >= kModerateAssociation &&
+                             lessFavourable(topic, medianShare);
+    }
     return result;
 }
 

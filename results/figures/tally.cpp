@@ -480,23 +480,10 @@ TopicFigures Tally::topicFigures(Figures& figures, qsizetype t,
 
 Report Tally::report(const Rules& rules, const StaffList& staff,
                      const std::vector<Release>& history) const {
-    return compute(rules, staff, history, true);
-}
-
-Report Tally::totals(const Rules& rules) const {
-    return compute(rules, {}, {}, false);
-}
-
-Report Tally::compute(const Rules& rules, const StaffList& staff,
-                      const std::vector<Release>& history, bool breakdowns) const {
     checkRules(rules);
-    std::vector<Atom> atomList = atoms();
-    if (!breakdowns) {
-        for (Atom& atom : atomList)
-            atom.groups.clear();
-    }
+    const std::vector<Atom> atomList = atoms();
     const AuditResult decision = audit(atomList, history, populations(), rules.minGroup,
-                                       static_cast<int>(dimensions_.size()), rules.auditBudget);
+                                       static_cast<int>(dimensions_.size()));
     bool newcomers = false;
     for (const Atom& atom : atomList)
         newcomers = newcomers || atom.wave == 0;
@@ -536,12 +523,20 @@ Report Tally::compute(const Rules& rules, const StaffList& staff,
                 counts.append(n);
             }
         }
+        // Hidden in the order of their names as text, as every report before chose among equals,
+        // then listed in the order a reader counts them: M2- before M10-.
         const QList<Suppression> hidden = suppress(counts, rules.minGroup);
         for (qsizetype w = 0; w < counts.size(); ++w) {
             report.workstations[w].suppression = hidden[w];
             if (hidden[w] != Suppression::Shown)
                 report.workstations[w].respondents.reset();
         }
+        QCollator numeric{QLocale(QLocale::Spanish, QLocale::Spain)};
+        numeric.setNumericMode(true);
+        std::stable_sort(report.workstations.begin(), report.workstations.end(),
+                         [&](const Workstation& a, const Workstation& b) {
+                             return numeric.compare(a.name, b.name) < 0;
+                         });
     }
     const auto countedIn = [&](int wave, int j) {
         return wave != 0 ? wave <= j
@@ -564,7 +559,7 @@ Report Tally::compute(const Rules& rules, const StaffList& staff,
                         texts.append(comment);
                 }
                 list.comments = sortedComments(texts);
-                list.themes = ThemeList::builtIn().group(*list.comments);
+                list.themes = ThemeList::builtIn(list.question->key).group(*list.comments);
             }
         }
         report.comments.append(list);
@@ -585,7 +580,7 @@ Report Tally::compute(const Rules& rules, const StaffList& staff,
 
     // Each classification question, then each crossing of two: its groups' respondents, and each
     // topic in each group.
-    for (qsizetype d = 0; breakdowns && d < dimensions_.size() + crossings_.size(); ++d) {
+    for (qsizetype d = 0; d < dimensions_.size() + crossings_.size(); ++d) {
         Breakdown breakdown{nullptr, {}, {}};
         QList<GroupKey> keys;
         if (d < dimensions_.size()) {

@@ -26,7 +26,8 @@ h1{font-size:1.6rem;margin:.2rem 0}
 h2{font-size:1.3rem;border-bottom:2px solid #ddd;padding-bottom:.2rem;margin-top:2rem}
 h3{font-size:1.1rem;margin:1.4rem 0 .4rem}
 .sub,.note{color:var(--muted);font-size:.9rem}
-table{border-collapse:collapse;margin:.4rem 0 1rem;font-size:.95rem}
+table{border-collapse:collapse;margin:.4rem 0 1rem;font-size:.95rem;display:block;max-width:100%;overflow-x:auto}
+.tables>*{min-width:0;max-width:100%}
 th,td{text-align:left;padding:.25rem .6rem;border-bottom:1px solid #e3e3e3;vertical-align:top}
 td.n,th.n{text-align:right;font-variant-numeric:tabular-nums}
 .tables{display:flex;flex-wrap:wrap;gap:0 2rem;align-items:flex-start}
@@ -47,7 +48,7 @@ svg.heat-names{position:sticky;left:0;z-index:1;background:#fff}
 svg.heat text.topic{font-size:12px}
 ul.comments{padding-left:1.2rem}
 ul.comments li{margin:.3rem 0;white-space:pre-line}
-li,td,p{overflow-wrap:anywhere}
+li,td,p{overflow-wrap:break-word}
 .empty{font-size:1.2rem;padding:2rem 0}
 .retenida{font-size:.85rem;color:var(--muted)}
 .desactualizada{color:#a33a00;font-weight:bold}
@@ -62,10 +63,10 @@ ol.lista{list-style:none;padding-left:0;margin:.2rem 0;font-size:.92rem}ol.lista
 .indice .grande{font-size:1.9rem;margin:0}.indice p{margin:.2rem 0}
 #resumen h3{margin:.8rem 0 .2rem}
 @media (max-width:40rem){body{font-size:15px}main{padding:.6rem}}
-@page{size:A4;margin:14mm}
+@page{size:A4;margin:16mm 14mm;@bottom-right{content:"Página " counter(page) " de " counter(pages);font:8pt "DejaVu Sans",Arial,sans-serif;color:#5f6368}}
 @media print{body{font-size:10.5pt}main{max-width:none;padding:0}.scroll{overflow:visible}
 .heat-map{width:100%;max-width:var(--width)}.heat-map svg{width:var(--share);height:auto}
-#resumen{break-after:page}li.repetido{display:none}h2{break-after:avoid}h3{break-after:avoid}
+#resumen{break-after:page;font-size:9.5pt}#resumen h3{margin:.5rem 0 .1rem}li.repetido{display:none}h2{break-after:avoid}h3{break-after:avoid}
 section.topic,section.breakdown{break-inside:auto}}
 )css";
 
@@ -332,14 +333,10 @@ void services(PageText& page, const Report& report) {
         else if (column.value == 0)
             notApplicable = column.label;
     }
-    QString title;
-    for (const survey::Page& questionnairePage : questionnaire.pages()) {
-        if (questionnairePage.kind == survey::PageKind::Service)
-            title = questionnairePage.title;
-    }
-    page.markup(u"<section id=\"servicios\"><h2>Servicios</h2><p class=\"sub\">")
-        .text(title)
-        .markup(u". Porcentaje «")
+    // The questionnaire's page title of the services is that of the page before them
+    // ("Condiciones de trabajo"): the section names what it holds instead.
+    page.markup(u"<section id=\"servicios\"><h2>Servicios</h2><p class=\"sub\">Los servicios "
+                u"que da la empresa. Porcentaje «")
         .text(adequate)
         .markup(u"» entre quienes los calificaron; «")
         .text(notApplicable)
@@ -484,19 +481,28 @@ void staleHeadcountMark(PageText& page) {
 
 QByteArray htmlReport(const Report& report, const QDateTime& generated) {
     PageText page;
-    const QString title = report.area
-                              ? QStringLiteral("Resultados de la encuesta: ") + report.area->title
-                              : QStringLiteral("Resultados de la encuesta");
+    const QString survey =
+        report.title.isEmpty() ? QStringLiteral("Resultados de la encuesta") : report.title;
+    const QString title = report.area ? survey + QStringLiteral(": ") + report.area->title : survey;
+    const QString date = generated.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
     page.markup(u"<!DOCTYPE html><html lang=\"es\"><head><meta charset=\"utf-8\"><meta "
                 u"name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>")
         .text(title)
         .markup(u"</title><style>")
         .markup(kStyle)
+        // Every printed page names the survey (and the area) and the day it was made; its
+        // number is in the style sheet above.
+        .markup(u"@page{@top-left{content:")
+        .cssString(title)
+        .markup(u";font:8pt \"DejaVu Sans\",Arial,sans-serif;color:#5f6368}@top-right{content:")
+        .cssString(date)
+        .markup(u";font:8pt \"DejaVu Sans\",Arial,sans-serif;color:#5f6368}}")
         .markup(u"</style></head><body><main><h1>")
         .text(title)
-        .markup(u"</h1><p class=\"sub\">Generado el ")
-        .text(generated.toString(QStringLiteral("dd/MM/yyyy HH:mm")))
-        .markup(u"</p>");
+        .markup(u"</h1><p class=\"sub\">");
+    if (!report.title.isEmpty())
+        page.markup(u"Resultados · ");
+    page.markup(u"Generado el ").text(date).markup(u"</p>");
     if (report.area && !report.anyShown) {
         hiddenArea(page, report);
         rules(page, report);

@@ -3,6 +3,7 @@
 #include "sondix/results/figures/captions.h"
 #include "sondix/results/figures/change.h"
 #include "sondix/results/figures/format.h"
+#include "sondix/results/figures/significance.h"
 #include "sondix/results/page/html_sections.h"
 
 #include <algorithm>
@@ -13,6 +14,9 @@ namespace sondix::results {
 namespace {
 
 constexpr int kListed = 5;
+constexpr std::size_t kHotGroupsBelow = 3;
+constexpr std::size_t kHotGroupsAbove = 2;
+constexpr std::size_t kHotTopics = 3; // of each group
 
 QString shareText(const Share& share) {
     return percentText(share.part, share.whole);
@@ -226,6 +230,123 @@ void engagement(PageText& page, const Report& report) {
     page.markup(u"</p></div>");
 }
 
+// A group's topic that stands out from the total beyond chance.
+struct HotSpot {
+    const TopicFigures* topic;
+    Share share;
+    long long points; // from the total
+    std::optional<Change> change;
+    bool changeBeyondChance = false;
+};
+
+// A group and its topics that stand out, the furthest from the total first.
+struct HotGroup {
+    const Breakdown* breakdown;
+    const Group* group;
+    std::vector<HotSpot> spots;
+    long long furthest() const { return std::llabs(spots.front().points); }
+};
+
+// The groups whose topics stand out below (or above) the total beyond chance, furthest first. A
+// crew whose plant is listed is left out: the plant's page shows its crews.
+std::vector<HotGroup> hotGroups(const Report& report, bool below) {
+    std::vector<HotGroup> groups;
+    for (qsizetype b = 0; b < report.breakdowns.size(); ++b) {
+        const Breakdown& breakdown = report.breakdowns[b];
+        for (qsizetype g = 0; g < breakdown.groups.size(); ++g) {
+            HotGroup hot{&breakdown, &breakdown.groups[g], {}};
+            for (qsizetype t = 0; t < report.topics.size() && t < breakdown.cells.size(); ++t) {
+                const TopicFigures& topic = report.topics[t];
+                const Cell& cell = breakdown.cells[t][g];
+                const std::optional<Share> site = favourableShare(topic.figures);
+                const std::optional<Share> share = favourableShare(cell.figures);
+                if (!site || !share || !differenceBeyondChance(cell.figures, topic.figures))
+                    continue;
+                HotSpot spot{&topic, *share,
+                             pointsChange(share->part, share->whole, site->part, site->whole),
+                             std::nullopt};
+                if ((spot.points < 0) != below || spot.points == 0)
+                    continue;
+                if (const Cell* before = earlierCell(report, b, t, g)) {
+                    spot.change = changeOf(share, favourableShare(before->figures));
+                    spot.changeBeyondChance = changeBeyondChance(cell.figures, before->figures);
+                }
+                hot.spots.push_back(spot);
+            }
+            if (hot.spots.empty())
+                continue;
+            std::stable_sort(hot.spots.begin(), hot.spots.end(), [](const auto& a, const auto& c) {
+                return std::llabs(a.points) > std::llabs(c.points);
+            });
+            // A crew's plant (or a crossed group's first group) listed already says where.
+            const bool again =
+                breakdown.across &&
+                std::any_of(groups.begin(), groups.end(), [&](const HotGroup& other) {
+                    return !other.breakdown->across &&
+                           other.breakdown->dimension == breakdown.dimension &&
+                           other.group->value == hot.group->value;
+                });
+            if (!again)
+                groups.push_back(std::move(hot));
+        }
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const HotGroup& a, const HotGroup& b) {
+        return a.furthest() > b.furthest();
+    });
+    return groups;
+}
+
+void hotGroupList(PageText& page, const char16_t* id, const std::vector<HotGroup>& groups,
+                  std::size_t most) {
+    page.markup(u"<ol class=\"lista\" id=\"");
+    page.text(QStringView(id));
+    page.markup(u"\">");
+    for (std::size_t i = 0; i < groups.size() && i < most; ++i) {
+        const HotGroup& hot = groups[i];
+        page.markup(u"<li><b>")
+            .text(hot.group->caption)
+            .markup(u"</b> <span class=\"sub\">(")
+            .text(breakdownName(*hot.breakdown))
+            .markup(u")</span>: ");
+        for (std::size_t s = 0; s < hot.spots.size() && s < kHotTopics; ++s) {
+            const HotSpot& spot = hot.spots[s];
+            if (s > 0)
+                page.markup(u"; ");
+            page.text(topicTitle(*spot.topic->page))
+                .markup(u" <b>")
+                .text(shareText(spot.share))
+                .markup(u"</b> <span class=\"dif\">(")
+                .text(countText(std::llabs(spot.points), u"punto", u"puntos"))
+                .text(spot.points < 0 ? u" por debajo del total" : u" por encima del total")
+                .markup(u")</span>");
+            if (spot.change)
+                changeMark(page, spot.change, spot.changeBeyondChance);
+        }
+        page.markup(u"</li>");
+    }
+    page.markup(u"</ol>");
+}
+
+// Where to act: the groups furthest below the total in a topic, among the topics that differ
+// from the rest beyond chance, each with its change since the earlier survey; then the few
+// furthest above it, where something works.
+void whereToAct(PageText& page, const Report& report) {
+    const std::vector<HotGroup> below = hotGroups(report, true);
+    const std::vector<HotGroup> above = hotGroups(report, false);
+    page.markup(u"<div id=\"donde-actuar\"><h3>Dónde actuar</h3>");
+    if (below.empty())
+        page.markup(u"<p class=\"sub\">Ningún grupo queda por debajo del total en un tema más "
+                    u"de lo que daría el azar.</p>");
+    else
+        hotGroupList(page, u"actuar-grupos", below, kHotGroupsBelow);
+    if (!above.empty()) {
+        page.markup(u"<h4>Dónde destaca</h4>");
+        hotGroupList(page, u"destaca-grupos", above, kHotGroupsAbove);
+    }
+    page.markup(u"<p class=\"note\">Los temas de cada grupo que se alejan del resto más de lo que "
+                u"daría el azar, los más alejados primero.</p></div>");
+}
+
 } // namespace
 
 qsizetype engagementTopic(const Report& report) {
@@ -252,6 +373,7 @@ void summary(PageText& page, const Report& report) {
     responseRate(page, report);
     groupRates(page, report);
     engagement(page, report);
+    whereToAct(page, report);
 
     std::vector<Item> questions = shownQuestions(report);
     // The strongest first, then the weakest of the rest, each by favourable share exactly.

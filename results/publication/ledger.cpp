@@ -1,6 +1,8 @@
 #include "sondix/results/publication/ledger.h"
 
+#include "sondix/central/server.h"
 #include "sondix/platform/error.h"
+#include "sondix/platform/paths.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -48,13 +50,22 @@ QByteArray fromHex(QStringView hex) {
 
 } // namespace
 
-QString defaultLedgerPath(const QString& survey) {
+QString accountLedgerPath(const QString& survey) {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
            QStringLiteral("/sondix/registros/") + survey + QStringLiteral(".json");
 }
 
-Ledger::Ledger(const QString& path, int populations, int dimensions) : path_(path) {
-    const QString name = QDir::toNativeSeparators(path);
+QString ledgerBesideData(const QString& firstSource, const QString& survey) {
+    if (central::isServerUri(firstSource))
+        return {};
+    const QFileInfo data(platform::mapPath(firstSource));
+    const QString folder = data.isDir() ? data.absoluteFilePath() : data.absolutePath();
+    return folder + QStringLiteral("/registro-") + survey + QStringLiteral(".json");
+}
+
+Ledger::Ledger(const QString& path, int populations, int dimensions, const QString& carriedFrom)
+    : path_(path) {
+    QString name = QDir::toNativeSeparators(path);
     auto fail = [&](const QString& why) {
         return platform::Error(QStringLiteral("The publication ledger %1 %2").arg(name, why));
     };
@@ -68,11 +79,18 @@ Ledger::Ledger(const QString& path, int populations, int dimensions) : path_(pat
                                       "has finished"));
         throw fail(QStringLiteral("cannot be locked: its folder is not writable"));
     }
-    if (!info.exists())
-        return;
+    QString read = path;
+    if (!info.exists()) {
+        if (carriedFrom.isEmpty() || !QFileInfo::exists(carriedFrom))
+            return;
+        // The earlier place's ledger, carried over: its errors name it.
+        carriedFrom_ = carriedFrom;
+        read = carriedFrom;
+        name = QDir::toNativeSeparators(carriedFrom);
+    }
     existed_ = true;
-    QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+    QFile file(read);
+    if (!QFileInfo(read).isFile() || !file.open(QIODevice::ReadOnly))
         throw fail(QStringLiteral("cannot be read: %1").arg(file.errorString()));
     // Parsed where the file is mapped, when it can be, instead of from a copy of it.
     const qint64 size = file.size();

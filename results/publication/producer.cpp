@@ -13,6 +13,7 @@
 #include "sondix/results/sources/source_reader.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -55,8 +56,9 @@ struct Wave {
     int recordedFound = 0;
     QString naming; // the options that name the survey's ledger, for messages
 
-    void openLedger(const QString& path, const Rules& rules) {
-        ledger = std::make_unique<Ledger>(path, tally.populations(), tally.breakdowns());
+    void openLedger(const QString& path, const Rules& rules, const QString& carriedFrom = {}) {
+        ledger =
+            std::make_unique<Ledger>(path, tally.populations(), tally.breakdowns(), carriedFrom);
         if (ledger->minGroup() != 0 && ledger->minGroup() != rules.minGroup)
             throw platform::Error(
                 QStringLiteral("The publication ledger %1 was kept with --min-grupo %2: every "
@@ -101,9 +103,10 @@ struct Wave {
     }
 
     // The ledger is put in place first: a failure after it leaves a publication recorded that
-    // was not made, which only hides more.
+    // was not made, which only hides more. A ledger carried over is written in its new place
+    // even when nothing new is published.
     void record(const Report& report) {
-        if (!ledgerFile || !report.published)
+        if (!ledgerFile || (!report.published && ledger->carriedFrom().isEmpty()))
             return;
         const QByteArray bytes = ledger->updated(report, newcomers);
         if (ledgerFile->file.write(bytes) != bytes.size())
@@ -115,8 +118,18 @@ struct Wave {
     }
 };
 
-QString ledgerPath(const QString& file, const QString& survey) {
-    return file.isEmpty() ? defaultLedgerPath(survey) : file;
+// The survey's ledger: the file named, or the one beside its data (the first source), where a
+// ledger kept in the account's place of earlier versions is carried over from (returned second);
+// the account's place for a server's survey.
+std::pair<QString, QString> ledgerPaths(const QString& file, const QString& survey,
+                                        const QStringList& sources) {
+    if (!file.isEmpty())
+        return {file, {}};
+    const QString beside =
+        sources.isEmpty() ? QString() : ledgerBesideData(sources.front(), survey);
+    if (beside.isEmpty())
+        return {accountLedgerPath(survey), {}};
+    return {beside, accountLedgerPath(survey)};
 }
 
 // The area pages' folder, made when missing and removed again, if still empty, when the command
@@ -180,7 +193,8 @@ Outcome produce(const Request& request, const QDateTime& generated) {
     }
     if (!request.xlsx.isEmpty()) {
         xlsxFile = std::make_unique<PendingFile>(request.xlsx);
-        xlsx = std::make_unique<XlsxWriter>(xlsxFile->path(), request.labels);
+        xlsx = std::make_unique<XlsxWriter>(xlsxFile->path(), request.labels,
+                                            html || figures || !choices.empty());
     }
 
     // The sources are read on a thread of their own from here on, the survey's and then the
@@ -197,10 +211,12 @@ Outcome produce(const Request& request, const QDateTime& generated) {
     current.naming = QStringLiteral("--encuesta NAME or --registro FILE");
     std::unique_ptr<Wave> earlier;
     if (anonymous) {
-        const QString path = ledgerPath(request.ledger, request.survey);
-        current.openLedger(path, request.rules);
+        const auto [path, carriedFrom] =
+            ledgerPaths(request.ledger, request.survey, request.sources);
+        current.openLedger(path, request.rules, carriedFrom);
         if (compares) {
-            const QString earlierPath = ledgerPath(request.earlierLedger, request.earlierSurvey);
+            const auto [earlierPath, earlierCarriedFrom] =
+                ledgerPaths(request.earlierLedger, request.earlierSurvey, request.earlier);
             if (QFileInfo(earlierPath).absoluteFilePath() == QFileInfo(path).absoluteFilePath())
                 throw platform::Error(
                     QStringLiteral("The earlier survey's publication ledger would be this "
@@ -210,7 +226,11 @@ Outcome produce(const Request& request, const QDateTime& generated) {
             earlier = std::make_unique<Wave>(false);
             earlier->naming =
                 QStringLiteral("--encuesta-anterior NAME or --registro-anterior FILE");
-            earlier->openLedger(earlierPath, request.rules);
+            // Earlier versions kept one account's ledgers by survey name only: the earlier
+            // survey's is carried over when it has a name of its own.
+            earlier->openLedger(earlierPath, request.rules,
+                                request.earlierSurvey != request.survey ? earlierCarriedFrom
+                                                                        : QString());
         }
     }
 
@@ -220,7 +240,16 @@ Outcome produce(const Request& request, const QDateTime& generated) {
     Outcome outcome;
     int shared = 0;
     std::vector<ReadResponse> batch;
+    QElapsedTimer sinceTold;
+    sinceTold.start();
+    const auto tell = [&](const QString& stage, bool now) {
+        if (request.progress && (now || sinceTold.elapsed() >= 250)) {
+            request.progress(stage);
+            sinceTold.restart();
+        }
+    };
     while (reader.next(batch)) {
+        tell(QStringLiteral("%1 rows read").arg(outcome.rowsRead), false);
         for (const ReadResponse& read : batch) {
             const survey::Response& response = read.response;
             const QByteArray digest = QByteArray::fromRawData(
@@ -251,8 +280,9 @@ Outcome produce(const Request& request, const QDateTime& generated) {
                            "survey's own sources")
                 .arg(shared));
 
-    // The audited figures for the anonymous outputs, or only the totals for the spreadsheet's
-    // summary; the raw rows and the codebook need none.
+    tell(QStringLiteral("%1 rows read, writing").arg(outcome.rowsRead), true);
+    // The audited figures for the anonymous outputs and the workbook's summary; the raw rows and
+    // the codebook need none.
     Report report;
     std::optional<Report> earlierReport;
     if (current.ledger) {
@@ -261,10 +291,8 @@ Outcome produce(const Request& request, const QDateTime& generated) {
             earlierReport = earlier->report(request.rules, {});
             report.earlier = std::make_shared<const Report>(*earlierReport);
         }
-    } else if (xlsx) {
-        report = current.tally.totals(request.rules);
     }
-    outcome.responses = current.ledger || xlsx ? report.responses : current.tally.responses();
+    outcome.responses = current.ledger ? report.responses : current.tally.responses();
     outcome.damaged = current.tally.damaged();
     // The page and the figures file from the one report.
     const auto write = [](FileOutput& output, const QByteArray& bytes) {
@@ -273,6 +301,7 @@ Outcome produce(const Request& request, const QDateTime& generated) {
                                       .arg(output.pending.target(), output.file.errorString()));
         output.close();
     };
+    report.title = request.title;
     // Each area page is a view of the site's one publication, beside it.
     std::vector<std::unique_ptr<FileOutput>> areaFiles;
     if (!choices.empty()) {
@@ -292,6 +321,7 @@ Outcome produce(const Request& request, const QDateTime& generated) {
                     continue;
                 names.insert(name);
                 Report area = current.tally.area(site, choice.breakdown, g);
+                area.title = request.title;
                 if (earlierSite)
                     area.earlier = std::make_shared<const Report>(
                         earlier->tally.area(earlierSite, choice.breakdown, g));
@@ -317,7 +347,7 @@ Outcome produce(const Request& request, const QDateTime& generated) {
         csvFile->close();
     }
     if (xlsx)
-        xlsx->finish(report);
+        xlsx->finish(current.ledger ? &report : nullptr);
 
     current.record(report);
     if (earlier)

@@ -117,6 +117,16 @@ TEST_F(SchemaTest, EachRoleMayDoOnlyItsPart) {
     EXPECT_EQ(psql(QStringLiteral("SELECT \"Id\", \"Planta\", \"P82\", \"C27\", "
                                   "\"Comentarios2\" FROM tbl_app_datos")),
               QStringLiteral("M1-2|3|3|3|b"));
+
+    // What a station may learn of the table: how many of the digests it brings are there, each
+    // counted once.
+    const QString count = QStringLiteral(
+        "SELECT sondix_huellas_presentes(ARRAY[sha256('dos'), sha256('dos'), sha256('tres')])");
+    for (const QString& login : {station, reader}) {
+        QString output;
+        EXPECT_EQ(psqlAs(login, count, &output), 0) << output.toStdString();
+        EXPECT_EQ(output.trimmed(), QStringLiteral("1")) << login.toStdString();
+    }
 }
 
 TEST_F(SchemaTest, ATableOfOtherColumnsIsLeftAlone) {

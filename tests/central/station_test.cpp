@@ -261,6 +261,45 @@ TEST_F(StationTest, RowsTheNoteSaysArrivedElsewhereOrWereLostArriveWithTheNextSa
     EXPECT_EQ(psql(QStringLiteral("SELECT string_agg(\"Id\", ',' ORDER BY \"Llegada\") FROM "
                                   "tbl_app_datos")),
               QStringLiteral("M6-1,M6-4,M6-2,M6-3"));
+
+    // Put back to its state between a save's two commits: the noted row is there, the rows
+    // before it are not.
+    psql(QStringLiteral("DELETE FROM tbl_app_datos WHERE \"Id\" <> 'M6-4'"));
+    const DriverRun between = save(station);
+    EXPECT_EQ(between.result, kForwarded) << between.errors.toStdString();
+    EXPECT_EQ(psql(QStringLiteral("SELECT string_agg(\"Id\", ',' ORDER BY \"Llegada\") FROM "
+                                  "tbl_app_datos")),
+              QStringLiteral("M6-4,M6-5,M6-1,M6-2,M6-3"));
+}
+
+// A server that commits asynchronously reports commits it may still lose: killed right after a
+// save that brought a backlog, it keeps the save's first commit (the row) and loses the second
+// (the backlog) as good as every time. The next save checks every row up to the note and brings
+// back whatever is missing.
+TEST_F(StationTest, AServerThatLostItsLastCommitsGetsEveryRowBackWithTheNextSave) {
+    constexpr int kBacklog = 1500;
+    psql(QStringLiteral("ALTER DATABASE %1 SET synchronous_commit = off").arg(database()));
+    const Station station = addStation(8, kBacklog);
+    const DriverRun first = save(station);
+    ASSERT_EQ(first.result, kForwarded) << first.errors.toStdString();
+    server().kill();
+    server().start();
+
+    const DriverRun next = save(station);
+    EXPECT_EQ(next.result, kForwarded) << next.errors.toStdString();
+    EXPECT_EQ(psql(QStringLiteral("SELECT count(*), count(DISTINCT \"Huella\") FROM "
+                                  "tbl_app_datos")),
+              QStringLiteral("%1|%1").arg(kBacklog + 2));
+    EXPECT_EQ(
+        psql(QStringLiteral("SELECT string_agg(\"Id\", ',' ORDER BY \"Id\" COLLATE \"C\") FROM "
+                            "tbl_app_datos")),
+        [&] {
+            QStringList ids;
+            for (const Response& row : rowsOf(station))
+                ids.append(row.id);
+            ids.sort();
+            return ids.join(QLatin1Char(','));
+        }());
 }
 
 TEST_F(StationTest, SixtyFourStationsWithBacklogsAtOnceBringEveryRowExactlyOnce) {

@@ -227,3 +227,54 @@ TEST_F(FileConcentrator, TwoProcessesInsertingOverlappingSetsNeverDuplicate) {
         ids.insert(r.id);
     EXPECT_EQ(ids.size(), 450);
 }
+
+// The file replaced under an open concentrator, while another process writes the new file and
+// its journal (hot: synced, its pages spilled) sits at the path: a transaction begun on the old
+// file would take that journal for its own and play it back, cutting the old file down to the
+// new one's size. The concentrator sees that the path names another file before it takes any
+// lock and fails; the old file stays whole.
+TEST_F(FileConcentrator, AFileReplacedUnderItIsAFailureAndTheOldFileStaysWhole) {
+    const auto concentrator = sondix::survey::openFileConcentrator(kShare);
+    QList<Response> rows;
+    for (int n = 1; n <= 300; ++n)
+        rows.append(sampleResponse(1, n));
+    concentrator->insertMissing(rows);
+    const QString aside = file() + QStringLiteral(".fuera");
+    ASSERT_TRUE(QFile::rename(file(), aside));
+    sondix::test::makeConcentrator(kShare);
+
+    QProcess writer;
+    writer.start(QStringLiteral("sqlite3"), {file()});
+    ASSERT_TRUE(writer.waitForStarted());
+    writer.write("PRAGMA cache_size = 1;\nBEGIN;\nWITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                 "SELECT i + 1 FROM n WHERE i < 3000) INSERT INTO tbl_app_datos (Id, "
+                 "Comentarios) SELECT 'otra' || i, printf('%.200c', 'x') FROM n;\nSELECT "
+                 "'escrito';\n");
+    ASSERT_TRUE(writer.waitForReadyRead(30000));
+    ASSERT_TRUE(QFile::exists(file() + QStringLiteral("-journal")));
+
+    for (const bool lookUp : {false, true}) {
+        try {
+            if (lookUp)
+                concentrator->holdsAll({rows.first()});
+            else
+                concentrator->insertMissing({sampleResponse(1, 301)});
+            ADD_FAILURE() << "a replaced file was written or read as if it were the same";
+        } catch (const sondix::platform::DatabaseError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("no longer")))
+                << e.what();
+        }
+    }
+    writer.write("ROLLBACK;\n.quit\n");
+    ASSERT_TRUE(writer.waitForFinished(30000));
+
+    ASSERT_TRUE(QFile::remove(file()));
+    ASSERT_TRUE(QFile::rename(aside, file()));
+    QProcess check;
+    check.start(QStringLiteral("sqlite3"),
+                {file(), QStringLiteral("PRAGMA integrity_check; SELECT count(*) FROM "
+                                        "tbl_app_datos;")});
+    ASSERT_TRUE(check.waitForFinished(30000));
+    EXPECT_EQ(check.readAllStandardOutput(), QByteArray("ok\n300\n"));
+    EXPECT_TRUE(stored() == rows);
+}

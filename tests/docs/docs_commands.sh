@@ -4,7 +4,8 @@
 # a build's tools on PATH, in a folder that holds what the guides name: a concentrator at the
 # share's mapped place, a workstation's database on E: and on a USB stick, an earlier survey, a
 # staff list. A command that fails fails the test. First, every shell block of the guides is
-# marked with where it runs.
+# marked with where it runs, and the package's quick guides give only commands the package test
+# runs from the guides.
 #   docs_commands.sh SOURCE_DIR RESULTS_FIXTURE TOOL_DIR...
 set -euo pipefail
 source_dir=$1 fixture=$2
@@ -12,7 +13,7 @@ shift 2
 guides=("$source_dir/docs/site.md" "$source_dir/docs/facilitator.md" "$source_dir/docs/analyst.md")
 extract="$source_dir/tests/docs/guide_blocks.py"
 
-python3 "$extract" check "$source_dir"/docs/*.md
+python3 "$extract" check "$source_dir"/docs/*.md "$source_dir"/packaging/doc/*.md
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -40,8 +41,10 @@ for guide in "${guides[@]}"; do
 done
 [ "$ran" -gt 0 ] || { echo "FAILED: no block marked run=tools"; exit 1; }
 # What the blocks were to make, made.
-for made in informe.html cifras.json datos.csv libro.csv datos.xlsx; do
+for made in informe.html cifras.json datos.csv libro.csv datos.xlsx areas/departamento-produccion.html; do
     [ -s "$made" ] || { echo "FAILED: the guides' commands made no $made"; exit 1; }
 done
-[ -s "$XDG_DATA_HOME/sondix/registros/clima2026.json" ] || { echo "FAILED: no ledger clima2026"; exit 1; }
+# The survey's ledger, beside its data: the first source of the guides' commands.
+[ -s "$XDG_DATA_HOME/sondix/unc/servidor/encuestas/registro-clima2026.json" ] ||
+    { echo "FAILED: no ledger clima2026 beside the concentrator"; exit 1; }
 echo "PASSED: $ran blocks"

@@ -6,7 +6,9 @@ with the tools of a build), ```sh run=package (by the package test, on the insta
 or ```sh run=check (lines scripts/check.sh runs as written).
 
   guide_blocks.py check GUIDE...        every shell block is marked, every run=check line is in
-                                        scripts/check.sh; names what is wrong, exit status 1
+                                        scripts/check.sh, and every command of a quick guide (the
+                                        package's, in packaging/doc/) is one that a run=package
+                                        block of docs/ runs; names what is wrong, exit status 1
   guide_blocks.py blocks TAG GUIDE...   the blocks marked TAG, in order, each ended by a NUL byte
 """
 import os
@@ -47,9 +49,19 @@ def tag(info):
     return marks[0] if marks else ""
 
 
+def commands(text):
+    """The command lines of a block, comments and blank lines left out."""
+    return [c for c in (line.split("#")[0].strip() for line in text.split("\n")) if c]
+
+
 def check(guides):
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    check_sh = open(os.path.join(root, "scripts", "check.sh"), encoding="utf-8").read().split("\n")
+    check_sh = [c.strip() for c in open(os.path.join(root, "scripts", "check.sh"),
+                                        encoding="utf-8").read().split("\n")]
+    quick = lambda guide: os.path.basename(os.path.dirname(os.path.abspath(guide))) == "doc"
+    packaged = {c for guide in guides if not quick(guide)
+                for _, info, text in blocks(guide) if tag(info) == "package"
+                for c in commands(text)}
     problems = []
     for guide in guides:
         for line, info, text in blocks(guide):
@@ -59,11 +71,12 @@ def check(guides):
             if mark not in TAGS:
                 problems.append(f"{guide}:{line}: a shell block not marked run=tools, run=package "
                                 "or run=check")
-            elif mark == "check":
-                for command in text.split("\n"):
-                    command = command.split("#")[0].strip()
-                    if command and command not in (c.strip() for c in check_sh):
-                        problems.append(f"{guide}:{line}: scripts/check.sh does not run '{command}'")
+            for command in commands(text):
+                if mark == "check" and command not in check_sh:
+                    problems.append(f"{guide}:{line}: scripts/check.sh does not run '{command}'")
+                if quick(guide) and command not in packaged:
+                    problems.append(f"{guide}:{line}: no run=package block of the guides runs "
+                                    f"'{command}'")
     for problem in problems:
         print(problem, file=sys.stderr)
     return 1 if problems else 0

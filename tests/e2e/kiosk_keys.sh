@@ -66,6 +66,28 @@ key Tab       # past the department question to "Continuar"
 next_page
 box=$(find_window "$pid" '^Sondix$') || fail "no refusal on the incomplete page"
 [ -n "$box" ] || fail "no refusal on the incomplete page"
+# The refusal as the respondent sees it, the station's window with its box, for the guides
+# (scripts/docs_pictures.sh): taken once three pictures 0.3 s apart agree, the box drawn.
+if [ -n "${SONDIX_SCREENSHOT_DIR:-}" ]; then
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    shot() { import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage "$e2e_work/refusal-$1.png"; }
+    shot a
+    agreeing=0
+    drawn() {
+        sleep 0.3
+        shot b
+        if cmp -s "$e2e_work/refusal-a.png" "$e2e_work/refusal-b.png"; then
+            agreeing=$((agreeing + 1))
+        else
+            agreeing=0
+            mv "$e2e_work/refusal-b.png" "$e2e_work/refusal-a.png"
+        fi
+        [ "$agreeing" -ge 2 ]
+    }
+    wait_for drawn || fail "the refusal's picture never settled"
+    mkdir -p "$SONDIX_SCREENSHOT_DIR"
+    cp "$e2e_work/refusal-a.png" "$SONDIX_SCREENSHOT_DIR/refusal.png"
+fi
 xdotool windowfocus --sync "$box" key Return
 wait_for has_window "$pid" '^Sondix$' && sleep 0.3
 has_window "$pid" '^Sondix$' && fail "the refusal box did not close on Return"

@@ -36,6 +36,21 @@ mkdir -p "$station"
 "$mkdb" "$station/DBEncuesta.mdb"
 cp "$program" "$station/Sondix.exe"
 
+# A station database cut short does not open either: the same box and exit code, and sondix.log
+# says why, so that the kiosk session's restarts of the station are never silent.
+cp "$station/DBEncuesta.mdb" "$e2e_work/sound.mdb"
+truncate -s -4096 "$station/DBEncuesta.mdb"
+"$program" >"$e2e_work/damaged.log" 2>&1 &
+damaged_pid=$!
+track "$damaged_pid"
+confirm_box "$damaged_pid" '^Sondix$' || fail "no error box on a damaged station database"
+wait_exit "$damaged_pid" || fail "the station on a damaged database did not end after its box"
+[ "$exit_status" -eq 1 ] || fail "the station on a damaged database ended with $exit_status"
+grep -q 'La estación no pudo iniciar: database disk image is malformed' "$station/sondix.log" ||
+    fail "sondix.log does not say why the station could not start: $(cat "$station/sondix.log")"
+mv "$e2e_work/sound.mdb" "$station/DBEncuesta.mdb"
+rm "$station/sondix.log"
+
 "$program" >"$e2e_work/first.log" 2>&1 &
 first_pid=$!
 track "$first_pid"

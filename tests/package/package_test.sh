@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The Debian package on this machine as a site gets it (root, no display): built, checked by
-# lintian, installed with apt-get; bad input to sondix-puesto refused with nothing half-made; a
-# station set up with sondix-puesto; the kiosk session run with the unit's own command line and
-# environment on cage's headless backend as the user sondix, its screen compared with the title
-# page; the station killed and back within 2 s; one respondent walked through "Salir" with
-# xdotool on cage's Xwayland, leaving exactly one station; then the package purged: programs gone,
-# every row kept. Removes the package, the user and its data again on exit.
+# The Debian package on this machine as a site gets it (root, no display), by the commands of the
+# site's guide (docs/site.md) as written: built, checked by lintian, installed; bad input to
+# sondix-puesto refused with nothing half-made; the concentrator made and a station set up, the
+# kiosk's unit enabled; the kiosk session run with the unit's own command line and environment
+# on cage's headless backend as the user sondix, its screen compared with the title page; the
+# station killed and back within 2 s; one respondent walked through "Salir" with xdotool on
+# cage's Xwayland, leaving exactly one station; the facilitator's commands (docs/facilitator.md)
+# as root; then the package removed and purged: the unit disabled, programs gone, every row kept.
+# Removes the package, the user and its data again on exit.
 #   package_test.sh [DEB]   (without DEB, scripts/package.sh builds it)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -42,6 +44,7 @@ package_cleanup() {
     if dpkg-query -W sondix >/dev/null 2>&1; then
         DEBIAN_FRONTEND=noninteractive apt-get purge -y -q sondix >/dev/null 2>&1 || true
     fi
+    rm -f /etc/systemd/system/*.wants/sondix-kiosk@*.service
     if getent passwd sondix >/dev/null; then
         userdel sondix 2>/dev/null || true
         groupdel sondix 2>/dev/null || true
@@ -53,12 +56,40 @@ trap package_cleanup EXIT
 as_sondix() { runuser -u sondix -- "$@"; }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
+# The guides' blocks this test runs, in the order a site runs them.
+mapfile -d '' site_blocks < <(python3 tests/docs/guide_blocks.py blocks package docs/site.md)
+mapfile -d '' facilitator_blocks < <(python3 tests/docs/guide_blocks.py blocks package docs/facilitator.md)
+[ ${#site_blocks[@]} -eq 5 ] || fail "docs/site.md has ${#site_blocks[@]} run=package blocks;" \
+    "this test runs 5: the package, its install, the concentrator, the station and kiosk, removal"
+[ ${#facilitator_blocks[@]} -eq 2 ] || fail "docs/facilitator.md has ${#facilitator_blocks[@]}" \
+    "run=package blocks; this test runs 2: a report as root, a collect as sondix"
+# apt asks before it installs or removes; a site's IT answers yes.
+printf 'APT::Get::Assume-Yes "true";\n' >"$e2e_work/apt.conf"
+export APT_CONFIG="$e2e_work/apt.conf" DEBIAN_FRONTEND=noninteractive
+# Runs one block of a guide as written, in FOLDER, its output in LOG.
+run_block() {
+    local folder=$1 block=$2 log=$3
+    sed 's/^/  $ /' <<<"${block%$'\n'}"
+    (cd "$folder" && bash -euo pipefail -c "$block") >"$log" 2>&1 ||
+        fail "the guide's block failed: $block$(tail -n 8 "$log")"
+}
+# This test runs the kiosk session itself, with the unit's own lines (below): the guide's
+# "systemctl enable --now" enables the unit as written and leaves its start to the test, as no
+# systemd may start a session on a terminal of this machine.
+mkdir "$e2e_work/bin"
+printf '%s\n' '#!/bin/sh' \
+    '[ "$1" = enable ] && [ "$2" = --now ] && shift 2 && exec /usr/bin/systemctl enable "$@"' \
+    'exec /usr/bin/systemctl "$@"' >"$e2e_work/bin/systemctl"
+chmod +x "$e2e_work/bin/systemctl"
+
 echo "== the package"
 started=$(now_ms)
 if [ $# -ge 1 ]; then
     deb=$(realpath "$1")
 else
-    deb=$(scripts/package.sh | tail -n 1)
+    run_block "$root" "${site_blocks[0]}" "$e2e_work/package.log"
+    deb=$(tail -n 1 "$e2e_work/package.log")
+    [ "$deb" = "$root/build/package/$(basename "$deb")" ] || fail "scripts/package.sh made $deb"
 fi
 echo "$deb ($(du -h "$deb" | cut -f1))"
 dpkg-deb -f "$deb" Depends
@@ -67,9 +98,12 @@ lintian --info "$deb" >"$e2e_work/lintian.txt" 2>&1 || true
 cat "$e2e_work/lintian.txt"
 ! grep -q '^E: ' "$e2e_work/lintian.txt" || fail "lintian reports errors"
 
-echo "== apt-get install"
-DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$deb" >"$e2e_work/apt.log" 2>&1 ||
-    fail "apt-get install: $(tail -n 5 "$e2e_work/apt.log")"
+echo "== the install, in the package's folder"
+run_block "$(dirname "$deb")" "${site_blocks[1]}" "$e2e_work/apt.log"
+for guide in guia-tecnico.md guia-facilitador.md; do
+    cmp -s "/usr/share/doc/sondix/$guide" "packaging/doc/$guide" ||
+        fail "/usr/share/doc/sondix/$guide is not packaging/doc/$guide"
+done
 for program in /usr/bin/sondix-mkdb /usr/bin/sondix-collect /usr/bin/sondix-report \
     /usr/bin/sondix-kiosk /usr/sbin/sondix-puesto /usr/lib/sondix/kit/Sondix.exe \
     /usr/lib/sondix/kit/SondixInstall.exe /usr/lib/sondix/kit/DBEncuesta.mdb "$unit"; do
@@ -143,14 +177,22 @@ sondix-puesto 8 "$conc" >"$e2e_work/puesto.out" 2>&1 || status=$?
     fail "the refused run changed concentrador.ini"
 rm -rf "$home/.local"
 
-echo "== sondix-puesto 7 $conc"
-sondix-puesto 7 "$conc" >"$e2e_work/puesto.out" 2>&1 || fail "$(cat "$e2e_work/puesto.out")"
+echo "== the concentrator on the share, the station and its kiosk, as the site's guide says"
+# The share's folder, owned by sondix as its mount gives it (a folder here).
+conc="$home/.local/share/sondix/unc/servidor/encuestas"
+mkdir -p "$conc"
+chown -R sondix:sondix "$home/.local"
+run_block "$e2e_work" "${site_blocks[2]}" "$e2e_work/mkdb.log"
+[ "$(stat -c %U "$conc/DBEncuesta.mdb")" = sondix ] || fail "the concentrator is not the user sondix's"
+PATH="$e2e_work/bin:$PATH" run_block "$e2e_work" "${site_blocks[3]}" "$e2e_work/puesto.out"
 cat "$e2e_work/puesto.out"
 ! grep -q warning "$e2e_work/puesto.out" || fail "a warning for a good concentrator"
+enabled=/etc/systemd/system/graphical.target.wants/sondix-kiosk@tty1.service
+[ -L "$enabled" ] || fail "the unit was not enabled: no $enabled"
 [ "$(query "$station/DBEncuesta.mdb" 'SELECT Equipo FROM tbl_app_Consecutivo')" = M7- ] ||
     fail "the station identity is not M7-"
-# The folder gets the separator the station expects at its end.
-[ "$(head -n 1 "$station/concentrador.ini")" = "$conc/" ] || fail "concentrador.ini: $(cat "$station/concentrador.ini")"
+[ "$(head -n 1 "$station/concentrador.ini")" = '\\servidor\encuestas\' ] ||
+    fail "concentrador.ini: $(cat "$station/concentrador.ini")"
 for line in '[Estacion]' Inactividad=120 Aviso=30 Escala=pantalla; do
     grep -qxF "$line" "$station/sondix.ini" || fail "sondix.ini lacks $line"
 done
@@ -313,18 +355,35 @@ has_rows "$station/DBEncuesta.mdb" tbl_app_datos 1 || fail "the upgrade lost the
 [ "$(stat -c %U "$station/Sondix.exe")" = sondix ] && cmp -s "$station/Sondix.exe" /usr/lib/sondix/kit/Sondix.exe ||
     fail "the upgrade did not put the new program in the station folder"
 [ "$(stations | wc -l)" -eq 1 ] || fail "$(stations | wc -l) stations after the upgrade"
+[ -L "$enabled" ] || fail "the upgrade disabled the unit"
 
-echo "== purge"
+echo "== the facilitator's commands as root, as the facilitator's guide says"
+# root's own data folder (where its ledger would go) in the work folder, not in /root.
+facilitator="$e2e_work/facilitador"
+mkdir -p "$facilitator"
+HOME="$facilitator" XDG_DATA_HOME="$facilitator/data" \
+    run_block "$facilitator" "${facilitator_blocks[0]}" "$e2e_work/report.log"
+grep -q '^1 responses' "$e2e_work/report.log" ||
+    fail "the report did not count the row: $(cat "$e2e_work/report.log")"
+[ -s "$facilitator/informe.html" ] || fail "the report made no page"
+run_block "$facilitator" "${facilitator_blocks[1]}" "$e2e_work/collect.log"
+grep -q '1 read, 1 already there, 0 added' "$e2e_work/collect.log" ||
+    fail "collect: $(cat "$e2e_work/collect.log")"
+[ -z "$(find "$home" ! -user sondix)" ] || fail "files not owned by sondix: $(find "$home" ! -user sondix)"
+
+echo "== removed and purged, as the site's guide says"
 kill -TERM -- "-$session"
 session=
 sleep 1
 end_sondix_processes
-DEBIAN_FRONTEND=noninteractive apt-get purge -y -q sondix >"$e2e_work/purge.log" 2>&1 ||
-    fail "apt-get purge: $(tail -n 5 "$e2e_work/purge.log")"
+run_block "$e2e_work" "${site_blocks[4]}" "$e2e_work/purge.log"
+grep -q "disabling sondix-kiosk@tty1.service" "$e2e_work/purge.log" || fail "the removal did not disable the unit"
+[ -z "$(find /etc/systemd/system -name 'sondix-kiosk@*')" ] ||
+    fail "links to the removed unit: $(find /etc/systemd/system -name 'sondix-kiosk@*')"
 grep -q "responses stay in $station" "$e2e_work/purge.log" || fail "purge did not say where the responses stay"
 for program in /usr/bin/sondix-kiosk /usr/sbin/sondix-puesto /usr/bin/sondix-report /usr/lib/sondix "$unit"; do
     [ ! -e "$program" ] || fail "$program is still there after purge"
 done
 has_rows "$station/DBEncuesta.mdb" tbl_app_datos 1 || fail "purge lost the station's row"
 has_rows "$conc/DBEncuesta.mdb" tbl_app_datos 1 || fail "purge lost the concentrator's row"
-echo "PASSED in $((($(now_ms) - started) / 1000)) s (package, lintian, install, session, purge)"
+echo "PASSED in $((($(now_ms) - started) / 1000)) s (package, lintian, install, session, report, removal)"

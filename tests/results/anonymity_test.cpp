@@ -12,6 +12,7 @@
 #include <array>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <set>
@@ -158,7 +159,47 @@ struct Outcome {
     // Groups of a single question the first report would show without the crossed breakdown
     // but does not show with it, over every population.
     int singleLost = 0;
+    // [report][attacked topic] the topic figure of every area page (Tally::area) of the report,
+    // and how many of them differed from the site's own cell of the group.
+    std::vector<std::vector<std::vector<test::Figure>>> areaFigures;
+    int areaMismatches = 0;
 };
+
+// The topic figures of every area page a report can have: each group of each breakdown.
+std::vector<std::vector<test::Figure>> areaPageFigures(const Tally& tally, const Report& r,
+                                                       int& mismatches) {
+    std::vector<std::vector<test::Figure>> perTopic(std::size(kAttacked));
+    const auto site = std::make_shared<const Report>(r);
+    for (qsizetype d = 0; d < r.breakdowns.size(); ++d) {
+        const Breakdown& breakdown = r.breakdowns[d];
+        for (qsizetype g = 0; g < breakdown.groups.size(); ++g) {
+            const Report area = tally.area(site, d, g);
+            const Group& group = breakdown.groups[g];
+            std::vector<GroupKey> groups{{dimensionOf(*breakdown.dimension), group.value}};
+            GroupKey key{static_cast<int>(d), group.value};
+            if (breakdown.across) {
+                groups.push_back({dimensionOf(*breakdown.across), group.acrossValue});
+                key.value = crossedValue(group.value, group.acrossValue);
+            }
+            for (std::size_t a = 0; a < std::size(kAttacked); ++a) {
+                const int t = kAttacked[a];
+                const Cell& cell = breakdown.cells[t][g];
+                const bool shown = area.anyShown && area.topics[t].figures.has_value();
+                // Whatever an area page shows is the site's cell of its group. A group whose
+                // count is hidden gets a page without figures, even where its cells are shown.
+                if (shown &&
+                    (!cell.figures || area.topics[t].figures->counts != cell.figures->counts ||
+                     area.topics[t].figures->respondents != cell.figures->respondents))
+                    ++mismatches;
+                if (!shown)
+                    continue;
+                perTopic[a].push_back({1 + t, groups, lastRelease(r.releases, 1 + t, key),
+                                       area.topics[t].figures->favourable()});
+            }
+        }
+    }
+    return perTopic;
+}
 
 // The figures of the attacked topics a report shows, each as of the release that published it
 // (or, given `upTo`, as counting everybody up to that).
@@ -198,10 +239,9 @@ std::vector<std::vector<test::Figure>> publishedFigures(const Report& r, int upT
 }
 
 // Every report of the scenario made through the audit, each new respondent first counted when a
-// report publishes with them. Report r's audit may spend budgets[r - 1] where given.
+// report publishes with them.
 Outcome withAudit(const std::vector<Member>& members, const std::vector<Encoded>& encoded,
-                  int reports, int minGroup, int minComments = 10,
-                  const std::vector<long long>& budgets = {}) {
+                  int reports, int minGroup, int minComments = 10) {
     Outcome outcome;
     outcome.since.assign(members.size(), 0);
     std::vector<Release> history;
@@ -212,9 +252,7 @@ Outcome withAudit(const std::vector<Member>& members, const std::vector<Encoded>
                 tally.add(encoded[m].row.id, encoded[m].row.values(), encoded[m].row.comment,
                           encoded[m].row.comment2, outcome.since[m]);
         }
-        const std::size_t at = static_cast<std::size_t>(report - 1);
-        const long long budget = at < budgets.size() ? budgets[at] : kAuditBudget;
-        const Report r = tally.report(Rules{minGroup, minComments, budget}, {}, history);
+        const Report r = tally.report(Rules{minGroup, minComments}, {}, history);
         std::vector<Atom> counted = tally.atoms();
         if (report == 1 && r.published) {
             std::vector<Atom> single = counted;
@@ -239,6 +277,7 @@ Outcome withAudit(const std::vector<Member>& members, const std::vector<Encoded>
         }
         history = r.releases;
         outcome.figures.push_back(publishedFigures(r));
+        outcome.areaFigures.push_back(areaPageFigures(tally, r, outcome.areaMismatches));
         outcome.reports.push_back(r);
     }
     return outcome;
@@ -459,70 +498,49 @@ TEST(Anonymity, AReaderWhoKnowsEveryProfileSolvesNothingThroughTheAudit) {
     // The audit hides crews before plants, shifts, classifications or departments: on these data
     // the crossed breakdown hides no group of the single ones.
     EXPECT_EQ(singleLost, 0);
-    // It hides little more than soundness asks: on these data it keeps 94 % of the single cells
-    // and 49 % of the crews (75 % and 14 % when its search gave up on fragmented data and it hid
-    // every crew, and more groups than needed).
-    EXPECT_GE(stillShown[0] * 100, shownBefore[0] * 90);
-    EXPECT_GE(stillShown[1] * 100, shownBefore[1] * 40);
+    // What the guarantee against the answers' bounds costs on these small, fragmented data:
+    // every class of respondents counted alike must hold the minimum, so the audit keeps 42 % of
+    // the single cells and 6 % of the crews (94 % and 49 % when it refused linear combinations
+    // only).
+    EXPECT_GE(stillShown[0] * 100, shownBefore[0] * 40);
+    EXPECT_GE(stillShown[1] * 100, shownBefore[1] * 5);
 }
 
-// The groups a report's own publication shows, its everyone included, over every population.
-long long groupsShown(const Report& r) {
-    long long shown = 0;
-    if (r.published) {
-        for (const PopulationRelease& population : r.releases.back().populations)
-            shown +=
-                population.published ? 1 + static_cast<long long>(population.groups.size()) : 0;
-    }
-    return shown;
-}
-
-// Where the rank search runs out of its budget, a report's groups are chosen by the cheaper means
-// (from the last publication's groups by a check of the respondents since then, others by the
-// whole check while a second budget lasts, a first publication by the search over candidate
-// combinations): alone, or after reports chosen by the rank search, the reader still solves
-// nothing, and later reports keep most of what the rank search shows.
-TEST(Anonymity, AReportThatRunsOutOfItsBudgetGivesNobodyAwayEither) {
-    std::mt19937 random(20261216);
-    int leaks = 0, changed = 0;
-    // The groups later reports show afresh, after a first report chosen by the rank search: [0]
-    // by the rank search, [1] out of budget.
-    std::array<long long, 2> laterShown{};
+// Every area page of every report beside the site's: the attacker holding all of them together
+// solves nothing more, and each area's topic is the site's cell of its group.
+TEST(Anonymity, EveryAreaPageWithTheSitesGivesNobodyAway) {
+    std::mt19937 random(20261219);
+    int leaks = 0, areaFigures = 0, mismatches = 0;
     for (int round = 0; round < 60; ++round) {
         const int minGroup = std::uniform_int_distribution<int>(3, 6)(random);
         int reports = 1;
         const std::vector<Member> members = randomOrganisation(random, minGroup, reports);
         const std::vector<Encoded> encoded = encodeAll(members);
-        const Outcome ranked = withAudit(members, encoded, reports, minGroup);
-        // Every report out of budget, or only those after the first.
-        const std::vector<long long> budgets = round % 2 == 0
-                                                   ? std::vector<long long>{0, 0, 0}
-                                                   : std::vector<long long>{kAuditBudget, 0, 0};
-        const Outcome audited = withAudit(members, encoded, reports, minGroup, 10, budgets);
-        changed += ranked.reports.back().releases != audited.reports.back().releases ? 1 : 0;
-        if (round % 2 == 1) {
-            for (std::size_t r = 1; r < audited.reports.size(); ++r) {
-                laterShown[0] += groupsShown(ranked.reports[r]);
-                laterShown[1] += groupsShown(audited.reports[r]);
+        Outcome audited = withAudit(members, encoded, reports, minGroup);
+        mismatches += audited.areaMismatches;
+        for (std::size_t r = 0; r < audited.figures.size(); ++r) {
+            for (std::size_t t = 0; t < std::size(kAttacked); ++t) {
+                std::vector<test::Figure>& all = audited.figures[r][t];
+                const std::vector<test::Figure>& areas = audited.areaFigures[r][t];
+                areaFigures += static_cast<int>(areas.size());
+                all.insert(all.end(), areas.begin(), areas.end());
             }
         }
         for (std::size_t t = 0; t < std::size(kAttacked); ++t) {
-            for (const test::Leak& leak : leaksIn(members, encoded, audited.since, audited.figures,
-                                                  t, 1, reports, minGroup)) {
-                ++leaks;
+            const auto found =
+                leaksIn(members, encoded, audited.since, audited.figures, t, 1, reports, minGroup);
+            leaks += static_cast<int>(found.size());
+            for (const test::Leak& leak : found)
                 ADD_FAILURE() << "round " << round << ": " << leak.people
                               << " people's favourable answers: " << leak.value;
-            }
         }
     }
-    std::cout << "[ audit    ] out of budget: " << leaks << " leaks; groups later reports "
-              << "show afresh: " << laterShown[1] << " (rank search: " << laterShown[0] << ")\n";
+    std::cout << "[ areas    ] " << areaFigures
+              << " area topic figures beside the sites': " << leaks << " leaks, " << mismatches
+              << " unlike the site's cell\n";
+    EXPECT_GT(areaFigures, 500);
     EXPECT_EQ(leaks, 0);
-    // The budget is what decides: the searches choose differently on many of these organisations.
-    EXPECT_GT(changed, 10);
-    // Later reports keep almost every group the rank search shows (98 % on these data; 27 % when
-    // they were chosen by the search over candidate combinations).
-    EXPECT_GE(laterShown[1] * 100, laterShown[0] * 90);
+    EXPECT_EQ(mismatches, 0);
 }
 
 // The comparison with an earlier survey (--anterior): its figures are one more publication of
@@ -717,6 +735,181 @@ TEST(Anonymity, TheThreeLeaksOfTheOldReport) {
         EXPECT_EQ(report.comments[0].comments->size(), 6);
         EXPECT_TRUE(report.comments[0].comments->contains({QStringLiteral("Más luz"), 2}));
     }
+}
+
+// A small organisation, small enough for the reader who tries every data set: two or three
+// departments of one to four people, two plants, two shifts, three classifications, then a wave
+// of newcomers too small to be told apart and sometimes one large enough.
+std::vector<Member> smallOrganisation(std::mt19937& random, int minGroup, int& reports) {
+    auto pick = [&](int from, int to) {
+        return std::uniform_int_distribution<int>(from, to)(random);
+    };
+    std::vector<int> places(17);
+    std::iota(places.begin(), places.end(), 1);
+    std::shuffle(places.begin(), places.end(), random);
+    const int departments = pick(2, 3);
+    std::vector<Member> members;
+    auto member = [&](int arrival) {
+        return Member{pick(1, 2), pick(1, 2) == 1 ? 1 : 2,
+                      pick(1, 3), places[static_cast<std::size_t>(pick(0, departments - 1))],
+                      arrival,    static_cast<unsigned>(random()),
+                      {}};
+    };
+    for (int d = 0; d < departments; ++d) {
+        const int size = pick(1, 4);
+        for (int i = 0; i < size; ++i) {
+            Member m = member(1);
+            m.department = places[static_cast<std::size_t>(d)];
+            members.push_back(m);
+        }
+    }
+    reports = 2;
+    for (int i = pick(1, minGroup - 1); i > 0; --i)
+        members.push_back(member(2));
+    if (pick(0, 1) == 1 && members.size() + static_cast<std::size_t>(minGroup) <= 14) {
+        reports = 3;
+        for (int i = 0; i < minGroup; ++i)
+            members.push_back(member(3));
+    }
+    return members;
+}
+
+// The figures of one attacked topic over every report.
+std::vector<test::Figure> allReports(const std::vector<std::vector<std::vector<test::Figure>>>& f,
+                                     std::size_t topic) {
+    std::vector<test::Figure> all;
+    for (const auto& report : f)
+        all.insert(all.end(), report[topic].begin(), report[topic].end());
+    return all;
+}
+
+// A reader who knows that every answer is bounded and tries every data set of small
+// organisations (each person's secret 0 or 1: one question answered favourably or not) pins
+// people under the per-breakdown hiding, and through the audit pins nobody but groups of the
+// minimum or more who all answered alike.
+TEST(Anonymity, AReaderWhoUsesTheAnswersBoundsPinsNobodyThroughTheAudit) {
+    std::mt19937 random(20261219);
+    constexpr int minGroup = 3;
+    int before = 0, audited = 0, organisations = 0;
+    for (int round = 0; round < 300; ++round) {
+        int reports = 1;
+        const std::vector<Member> members = smallOrganisation(random, minGroup, reports);
+        if (members.size() > 14)
+            continue;
+        ++organisations;
+        const std::vector<Encoded> encoded = encodeAll(members);
+        std::vector<int> arrival;
+        for (const Member& m : members)
+            arrival.push_back(m.arrival);
+        const auto shownBefore = perBreakdownOnly(members, encoded, reports, minGroup);
+        const Outcome outcome = withAudit(members, encoded, reports, minGroup);
+        bool leaked = false;
+        for (std::size_t t = 0; t < std::size(kAttacked); ++t) {
+            leaked = leaked || !test::pinWithBounds(people(members, encoded, arrival, kAttacked[t]),
+                                                    allReports(shownBefore, t), minGroup, 1)
+                                    .empty();
+            for (const test::Pinned& pin :
+                 test::pinWithBounds(people(members, encoded, outcome.since, kAttacked[t]),
+                                     allReports(outcome.figures, t), minGroup, 1)) {
+                ++audited;
+                ADD_FAILURE() << "round " << round << ": " << pin.people << " people pinned";
+            }
+        }
+        before += leaked ? 1 : 0;
+    }
+    std::cout << "[ audit    ] " << organisations << " small organisations, every data set: "
+              << "the per-breakdown hiding let the reader pin people in " << before
+              << "; through the audit " << audited << " sets pinned\n";
+    EXPECT_GT(organisations, 250);
+    EXPECT_GT(before, 20);
+    EXPECT_EQ(audited, 0);
+}
+
+// The difference of two groups of the minimum that sits at an end of its range: one person alone
+// in plant 1's department 12, four of department 11 in plant 2, and department 11's others in
+// plant 1. Plant 1 less department 11 is that person less the four: five people, so a check of
+// linear combinations alone allowed it, but where the person answered favourably and the four
+// did not it reaches its top and pins all five. The audit no longer shows the two together.
+TEST(Anonymity, ABoundedDifferenceOfTwoGroupsPinsNobody) {
+    constexpr int minGroup = 5;
+    const std::vector<Member> members = joined({
+        many(1, {1, 1, 1, 12, 1, 0, {}}), // the person
+        many(4, {2, 1, 1, 11, 1, 0, {}}), // the four
+        many(4, {1, 1, 1, 11, 1, 0, {}}), // department 11 in plant 1
+        many(5, {2, 1, 1, 13, 1, 0, {}}), // the others
+    });
+    const std::vector<Encoded> encoded = encodeAll(members);
+    const std::vector<int> counted(members.size(), 1);
+    const std::vector<test::Person> who = people(members, encoded, counted, kAttacked[0]);
+    const int population = 1 + kAttacked[0];
+    // What that check allowed: everyone, plant 1 and department 11.
+    const std::vector<test::Figure> linearOnly{
+        {population, {}, 1, 0}, {population, {{0, 1}}, 1, 0}, {population, {{3, 11}}, 1, 0}};
+    const std::vector<test::Pinned> pins = test::pinWithBounds(who, linearOnly, minGroup, 1);
+    ASSERT_FALSE(pins.empty());
+    EXPECT_TRUE(test::attack(who, linearOnly, minGroup).empty()) << "no linear leak";
+    bool personAndFour = false;
+    for (const test::Pinned& pin : pins)
+        personAndFour = personAndFour || (pin.data[0] == 1 && pin.data[1] == 0 && pin.data[4] == 0);
+    EXPECT_TRUE(personAndFour) << "the person's favourable answer and the four's";
+
+    const Outcome outcome = withAudit(members, encoded, 1, minGroup);
+    ASSERT_TRUE(outcome.reports[0].published);
+    const std::vector<PopulationRelease>& shown = outcome.reports[0].releases[0].populations;
+    const std::vector<GroupKey>& groups = shown[static_cast<std::size_t>(population)].groups;
+    EXPECT_FALSE(std::binary_search(groups.begin(), groups.end(), GroupKey{0, 1}) &&
+                 std::binary_search(groups.begin(), groups.end(), GroupKey{3, 11}));
+    EXPECT_TRUE(test::pinWithBounds(who, allReports(outcome.figures, 0), minGroup, 1).empty());
+}
+
+// The number of a group's respondents beside its base on the page that ADMINISTRATIVO skips:
+// crew (plant 1, shift 1) has one ADMINISTRATIVO respondent among others, so its count less its
+// count on p9 was that one person's having answered. The audit keeps the two from being shown
+// together.
+TEST(Anonymity, APagesBaseBesideAGroupsCountSinglesOutNobody) {
+    constexpr int minGroup = 5;
+    const std::vector<Member> members = joined({
+        many(1, {1, 1, 3, 8, 1, 0, {}}),  // ADMINISTRATIVO, crew 1-1
+        many(6, {1, 1, 1, 11, 1, 0, {}}), // DIRECTO, crew 1-1
+        many(6, {2, 2, 3, 8, 1, 0, {}}),  // ADMINISTRATIVO elsewhere
+        many(6, {2, 2, 1, 11, 1, 0, {}}),
+    });
+    const std::vector<Encoded> encoded = encodeAll(members);
+    const std::vector<int> counted(members.size(), 1);
+    // p9 is the attacked topic ADMINISTRATIVO skips; everybody's secret is 1: counts.
+    const int p9 = 1 + kAttacked[1];
+    std::vector<test::Person> who = people(members, encoded, counted, kAttacked[1]);
+    for (test::Person& person : who)
+        person.secret = 1;
+    ASSERT_EQ(who[0].topics >> kAttacked[1] & 1U, 0U) << "ADMINISTRATIVO skips p9";
+    const std::vector<test::Figure> bothShown{
+        {0, {}, 1, 19}, {0, {{0, 1}, {1, 1}}, 1, 7}, {p9, {}, 1, 12}, {p9, {{0, 1}, {1, 1}}, 1, 6}};
+    const std::vector<test::Leak> leaks = test::attack(who, bothShown, minGroup);
+    ASSERT_FALSE(leaks.empty());
+    EXPECT_EQ(leaks.front().people, 1);
+    EXPECT_EQ(leaks.front().value, 1);
+
+    // Through the audit: every figure it shows of everyone and of p9, counts of respondents.
+    Tally tally(true);
+    for (const Encoded& e : encoded)
+        tally.add(e.row.id, e.row.values(), e.row.comment, e.row.comment2);
+    const Report report = tally.report(Rules{minGroup, 10});
+    ASSERT_TRUE(report.published);
+    std::vector<test::Figure> counts;
+    const Release& release = report.releases.back();
+    for (const int population : {0, p9}) {
+        const PopulationRelease& r = release.populations[static_cast<std::size_t>(population)];
+        if (!r.published)
+            continue;
+        counts.push_back({population, {}, 1, 0});
+        for (const GroupKey& group : r.groups) {
+            std::vector<GroupKey> groups{group};
+            if (group.dimension >= static_cast<int>(dimensionKeys().size()))
+                groups = {{0, group.value / 100}, {1, group.value % 100}};
+            counts.push_back({population, groups, 1, 0});
+        }
+    }
+    EXPECT_TRUE(test::attack(who, counts, minGroup).empty());
 }
 
 TEST(Anonymity, CommentsThatSayNothing) {

@@ -17,6 +17,7 @@ import os
 import re
 import sqlite3
 import stat
+import subprocess
 import sys
 import tempfile
 import unicodedata
@@ -25,6 +26,8 @@ from checks import check, run, finish
 
 REPORT, FIXTURE = sys.argv[1], sys.argv[2]
 MIN_GROUP = 5
+# The survey's name, with what could end a CSS string or the style sheet.
+TITLE = 'Clima "2026" </style><b>\\ noviembre'
 
 
 def percent(part, whole):
@@ -79,10 +82,12 @@ with tempfile.TemporaryDirectory() as tmp:
     run(FIXTURE, db, "3000", "31")
     connection = sqlite3.connect(db)
     with connection:
-        # Department 12 of two people: its page shows nothing and says why.
-        connection.execute("UPDATE tbl_app_datos SET Departamento = 1 WHERE Departamento = 12 AND "
-                           "rowid NOT IN (SELECT rowid FROM tbl_app_datos WHERE Departamento = 12 "
-                           "LIMIT 2)")
+        # Each department in one plant, as on a site, so that the audit can show plants, shifts
+        # and departments together; then department 12 of two people: its page shows nothing and
+        # says why.
+        connection.execute("UPDATE tbl_app_datos SET Departamento = Planta + 10 + (Planta >= 2)")
+        connection.execute("UPDATE tbl_app_datos SET Departamento = 12 WHERE rowid IN "
+                           "(SELECT rowid FROM tbl_app_datos WHERE Planta = 1 LIMIT 2)")
     columns = [row[1] for row in connection.execute("PRAGMA table_info(tbl_app_datos)")]
     rows = [dict(zip(columns, r)) for r in connection.execute("SELECT * FROM tbl_app_datos")]
     connection.close()
@@ -115,7 +120,7 @@ with tempfile.TemporaryDirectory() as tmp:
 
     run(REPORT, "--html", site_file, "--cifras", figures_file, "--libro", book_file, *common,
         "--por", "Departamento", "--por", "Turno,Planta", "--alcance", "Clasificacion=1",
-        "--carpeta", folder, db)
+        "--carpeta", folder, "--titulo", TITLE, db)
     before = digest(ledger)
 
     with open(book_file, encoding="utf-8-sig", newline="") as f:
@@ -146,6 +151,25 @@ with tempfile.TemporaryDirectory() as tmp:
           f"the shared outputs are {oct(mode(site_file))}, {oct(mode(figures_file))}")
     check(mode(ledger) == 0o600, f"the ledger is {oct(mode(ledger))}")
 
+    # The name heads every page and every printed page, escaped for the page and for CSS alike.
+    escaped_css = "".join(c if c.isascii() and (c.isalnum() or c == " ") else f"\\{ord(c):x} "
+                          for c in TITLE)
+    for text in [site_page] + [open(os.path.join(folder, n), encoding="utf-8").read()
+                               for n in os.listdir(folder)]:
+        style = text[text.index("<style>"):text.index("</style>")]
+        check(f'@top-left{{content:"{escaped_css}' in style and "</style><b>" not in text and
+              f"<h1>{html.escape(TITLE, quote=True).replace('&#x27;', chr(39))}" in text,
+              f"the survey's name: {text[text.index('<h1>'):text.index('</h1>')]!r}")
+        check('counter(page) " de " counter(pages)' in style, "no page numbers in print")
+    # The workstations in the order a reader counts them (M2- before M10-); the services under
+    # their own caption.
+    table = re.search(r'id="part-estacion">(.*?)</table>', site_page, re.S).group(1)
+    stations = re.findall(r"<tr><td>([^<]+)</td>", table)
+    numbered = [(re.sub(r"\d+", "", n), int(re.sub(r"\D", "", n) or 0)) for n in stations]
+    check(len(stations) >= 10 and numbered == sorted(numbered) and
+          any(n >= 10 for _, n in numbered), f"the workstations' order: {stations}")
+    check("Condiciones de trabajo" not in page_text(re.search(
+        r'<section id="servicios">(.*?)</p>', site_page, re.S).group(1)), "services captioned")
     pages = sorted(os.listdir(folder))
     expected = set()
     for column, key in (("Departamento", ("Departamento",)), ("Planta", ("Planta", "Turno"))):
@@ -238,12 +262,71 @@ with tempfile.TemporaryDirectory() as tmp:
                       f"{name} {k or page_name}: z {z}, marked {bool(side.group(4))}")
         check('id="comentarios-area"' in page and 'class="comments"' not in page,
               f"{name}: comments on an area page")
-    check(compared > 2000 and 0 < significant < compared and hidden_pages >= 1 and
+    check(compared > 1500 and 0 < significant < compared and hidden_pages >= 1 and
           topics_checked > 100,
           f"{compared} figures compared, {significant} significant, {hidden_pages} hidden pages, "
           f"{topics_checked} topics against the figures file")
     print(f"{len(pages)} pages, {compared} figures beside the site, {significant} significant, "
           f"{hidden_pages} hidden pages, {topics_checked} topics against the figures file")
+    # Every group's topic in the figures file: its difference from the site and whether a z test
+    # against the rest of the site finds it beyond chance. The summary's "Dónde actuar" starts
+    # with the furthest below among those beyond chance.
+    tested, below = 0, []
+    for filter_, group in groups.items():
+        if not filter_ or filter_[0][0] == "Estacion":
+            continue
+        members = [r for r in rows if all(r[c] == v for c, v in filter_)]
+        for page_name, keys in topics.items():
+            figure = group["cifras"].get(page_name)
+            if not figure or "diferencia" not in figure:
+                continue
+            fav, base, people, _ = figures(members, keys)
+            whole = figures(rows, keys)
+            check(figure["diferencia"] == points(fav, base, whole[0], whole[1]),
+                  f"{filter_} {page_name}: difference {figure['diferencia']}")
+            z = z_score(fav, base, people, whole[0] - fav, whole[1] - base, whole[2] - people) \
+                if whole[2] > people else None
+            if z is None or abs(abs(z) - 1.959963984540054) > 1e-9:
+                tested += 1
+                beyond = z is not None and abs(z) >= 1.959963984540054
+                check(figure["diferencia_significativa"] == beyond,
+                      f"{filter_} {page_name}: z {z}, marked {figure['diferencia_significativa']}")
+                if beyond and figure["diferencia"] < 0:
+                    below.append(-figure["diferencia"])
+    check(tested > 250, f"only {tested} group topics tested")
+    listed = re.search(r'id="actuar-grupos">(.*?)</ol>', site_page, re.S)
+    check(listed is not None, "no groups under «Dónde actuar»")
+    if listed:
+        # A line per group, its topics furthest first; the groups by their furthest topic.
+        lines = [[int(n) for n in re.findall(r"(\d+)[ \u00a0]puntos? por debajo del total", li)]
+                 for li in re.findall(r"<li>(.*?)</li>", listed.group(1), re.S)]
+        firsts = [line[0] for line in lines if line]
+        check(lines and all(line == sorted(line, reverse=True) and set(line) <= set(below)
+                            for line in lines) and firsts == sorted(firsts, reverse=True) and
+              firsts[:1] == [max(below)], f"«Dónde actuar» lists {lines}, beyond chance {below}")
+
     check(digest(ledger) == before, "the ledger changed after the report")
+
+    # A progress line on a terminal only: standard error on a pseudo-terminal gets the rows read,
+    # rewritten in place and cleared; in a pipe, nothing but the errors.
+    import pty
+    leader, follower = pty.openpty()
+    result = subprocess.run([REPORT, "--csv", os.path.join(tmp, "filas.csv"), db],
+                            stdout=subprocess.PIPE, stderr=follower, timeout=120)
+    os.close(follower)
+    said = b""
+    while True:
+        try:
+            chunk = os.read(leader, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        said += chunk
+    os.close(leader)
+    check(result.returncode == 0 and b"rows read" in said and said.endswith(b"\r\x1b[K"),
+          f"the progress line on a terminal: {said[-200:]!r}")
+    piped = run(REPORT, "--csv", os.path.join(tmp, "filas.csv"), db)
+    check(piped.stderr == "", f"progress into a pipe: {piped.stderr[-200:]!r}")
 
 finish("area pages")

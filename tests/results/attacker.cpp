@@ -207,3 +207,111 @@ std::vector<Leak> attack(const std::vector<Person>& people, const std::vector<Fi
 }
 
 } // namespace sondix::test
+
+namespace sondix::test {
+
+std::vector<Pinned> pinWithBounds(const std::vector<Person>& people,
+                                  const std::vector<Figure>& figures, int minGroup, int bound) {
+    const std::size_t n = people.size();
+    if (n > 16 || bound < 1)
+        throw std::invalid_argument("too many people to try every data set");
+    // Who each figure counts.
+    std::vector<std::vector<char>> covers;
+    for (const Figure& figure : figures) {
+        std::vector<char> c(n, 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            const Person& p = people[i];
+            const bool inPopulation =
+                figure.population == 0 || (p.topics >> (figure.population - 1) & 1U) != 0;
+            const bool inGroup =
+                std::all_of(figure.groups.begin(), figure.groups.end(), [&](const auto& group) {
+                    return p.groups[static_cast<std::size_t>(group.dimension)] == group.value;
+                });
+            c[i] = p.survey == figure.survey && inPopulation && inGroup && p.since > 0 &&
+                   p.since <= figure.upTo;
+        }
+        covers.push_back(std::move(c));
+    }
+    // The sets the reader can name: unions of atoms of fewer than minGroup people.
+    std::map<std::tuple<std::vector<int>, unsigned, int, int, int>, std::vector<std::size_t>> atoms;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Person& p = people[i];
+        atoms[std::make_tuple(p.groups, p.topics, p.arrival, p.since, p.survey)].push_back(i);
+    }
+    std::vector<std::vector<std::size_t>> atomList;
+    for (const auto& [key, members] : atoms)
+        atomList.push_back(members);
+    std::vector<std::vector<std::size_t>> sets;
+    std::vector<std::size_t> current;
+    auto unions = [&](auto& self, std::size_t from) -> void {
+        for (std::size_t a = from; a < atomList.size(); ++a) {
+            if (current.size() + atomList[a].size() >= static_cast<std::size_t>(minGroup))
+                continue;
+            current.insert(current.end(), atomList[a].begin(), atomList[a].end());
+            sets.push_back(current);
+            self(self, a + 1);
+            current.resize(current.size() - atomList[a].size());
+        }
+    };
+    unions(unions, 0);
+
+    // Every data set, grouped by the figures it gives.
+    std::size_t total = 1;
+    for (std::size_t i = 0; i < n; ++i)
+        total *= static_cast<std::size_t>(bound + 1);
+    std::vector<std::vector<int>> data(total, std::vector<int>(n));
+    std::map<std::vector<long long>, std::vector<std::size_t>> alike;
+    for (std::size_t d = 0; d < total; ++d) {
+        std::size_t rest = d;
+        for (std::size_t i = 0; i < n; ++i) {
+            data[d][i] = static_cast<int>(rest % static_cast<std::size_t>(bound + 1));
+            rest /= static_cast<std::size_t>(bound + 1);
+        }
+        std::vector<long long> values;
+        values.reserve(covers.size());
+        for (const std::vector<char>& c : covers) {
+            long long v = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                v += c[i] ? data[d][i] : 0;
+            values.push_back(v);
+        }
+        alike[values].push_back(d);
+    }
+
+    std::vector<Pinned> pinned;
+    for (const auto& [values, sets_of_data] : alike) {
+        // Who is pinned, and to what.
+        std::vector<char> fixed(n, 1);
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t d : sets_of_data)
+                fixed[i] = fixed[i] && data[d][i] == data[sets_of_data.front()][i];
+        }
+        std::map<int, long long> pinnedTo;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (fixed[i])
+                ++pinnedTo[data[sets_of_data.front()][i]];
+        }
+        const auto excused = [&](std::size_t i) {
+            return fixed[i] && pinnedTo[data[sets_of_data.front()][i]] >= minGroup;
+        };
+        for (const std::vector<std::size_t>& set : sets) {
+            if (std::all_of(set.begin(), set.end(), excused))
+                continue;
+            const auto sum = [&](std::size_t d) {
+                long long s = 0;
+                for (std::size_t i : set)
+                    s += data[d][i];
+                return s;
+            };
+            const long long first = sum(sets_of_data.front());
+            if (std::all_of(sets_of_data.begin(), sets_of_data.end(),
+                            [&](std::size_t d) { return sum(d) == first; })) {
+                pinned.push_back({static_cast<long long>(set.size()), data[sets_of_data.front()]});
+                break; // one set a data set is enough to say it gives someone away
+            }
+        }
+    }
+    return pinned;
+}
+
+} // namespace sondix::test

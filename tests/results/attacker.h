@@ -43,3 +43,24 @@ std::vector<Leak> attack(const std::vector<Person>& people, const std::vector<Fi
                          int minGroup);
 
 } // namespace sondix::test
+
+namespace sondix::test {
+
+// A set the reader pinned with the answers' bounds: its people, and the data set (each person's
+// secret, in order) where the figures leave it only one value.
+struct Pinned {
+    long long people;
+    std::vector<int> data;
+};
+
+// A reader who knows, besides the profiles, that every secret is a whole number from 0 to
+// `bound`, and reasons with nothing less than every data set the figures allow: over every
+// possible data set of the people (so at most 16 of them, (bound + 1)^people data sets in all),
+// the sets of 1..minGroup-1 people, unions of what the reader can tell apart, whose sum takes
+// one value in every data set that gives the same figures. Sets pinned because every one of
+// them is among minGroup or more people pinned to the same value (a group who all answered
+// alike) are not counted. Figures' values are ignored: each data set gives its own.
+std::vector<Pinned> pinWithBounds(const std::vector<Person>& people,
+                                  const std::vector<Figure>& figures, int minGroup, int bound);
+
+} // namespace sondix::test

@@ -7,7 +7,7 @@ hidden cells never alone in their row, the page self-contained and printable on 
 holding markup, quotes, an ampersand and placeholders reads exactly as typed; a damaged row is
 counted and its Id is nowhere on the page. The comments come by theme with their counts, and the
 questions that go most along with engagement with their rho and favourable share.
-The PNG is README's screenshot."""
+The PNGs are the guides' pictures (see scripts/docs_pictures.sh)."""
 import html
 import html.parser
 import json
@@ -252,9 +252,13 @@ with tempfile.TemporaryDirectory() as tmp:
         f"SELECT P{key} FROM tbl_app_datos WHERE Id <> ?", (DAMAGED_ID,)) if v]
     index = Fraction(sum(v >= 4 for v in engaged), len(engaged))
     percent = (200 * index.numerator + index.denominator) // (2 * index.denominator)
+    # On 150 respondents the audit cannot show the plants or shifts beside the departments (some
+    # respondents would be counted alike by too few figures): the rates then say each is held
+    # back (results_staff_rates reads shown rates back).
     for column in ("Planta", "Turno"):
         rates = " ".join(dom.text_by_id.get(f"resumen-tasa-{column}", "").split())
-        check(rates.startswith(f"Por {column.lower()}: ") and "%" in rates,
+        check(rates.startswith(f"Por {column.lower()}: ") and
+              ("%" in rates or "reservado" in rates or "menos de" in rates),
               f"the summary's rates per {column.lower()}: {rates!r}")
     engagement = " ".join(dom.text_by_id.get("resumen-compromiso", "").split())
     check(f"{percent} %" in engagement, f"engagement index {percent} % not in {engagement!r}")
@@ -308,7 +312,7 @@ with tempfile.TemporaryDirectory() as tmp:
     check(0 < coloured < len(cells), f"{coloured} of {len(cells)} cells coloured")
     cedro = [(c, r) for c, r in zip(cells, rects)
              if c.get("text", "").startswith("LÍNEA CEDRO") and c["attrs"].get("data-state") == "shown"]
-    check(len(cedro) >= 5, f"LÍNEA CEDRO has {len(cedro)} shown cells")
+    check(states.count("shown") >= 20, f"only {states.count('shown')} cells shown")
     for c, r in cedro:
         check(r["attrs"].get("fill") == "#8c510a",
               f"LÍNEA CEDRO far below the site is {r['attrs'].get('fill')}: {c.get('text')!r}")
@@ -319,7 +323,8 @@ with tempfile.TemporaryDirectory() as tmp:
         check(words in legend, f"the legend lacks {words!r}: {legend!r}")
 
     # Comments by theme: a count per theme, then each theme's comments, each text once within
-    # it, a repeated one with its number; a comment under each of its themes, "Otros" last.
+    # it, a repeated one with its number; a comment under each of its themes, the most commented
+    # theme first, "Otros" last.
     for column in ("Comentarios", "Comentarios2"):
         key = "c-" + column
         themes = {}
@@ -345,8 +350,12 @@ with tempfile.TemporaryDirectory() as tmp:
         # One comment under two themes, one under none.
         both = [n for n, texts in themes.items()
                 if any(t.startswith("Más capacitación") for t in texts)]
-        check(both == ["Seguridad", "Capacitación"],
+        # The boss question has themes of its own, without "Seguridad".
+        expected = {"Seguridad", "Capacitación"} if column == "Comentarios" else {"Capacitación"}
+        check(set(both) == expected and len(both) == len(expected),
               f"{key}: 'Más capacitación en seguridad' under {both}")
+        counts = [int(table[n]) for n in names if n != "Otros"]
+        check(counts == sorted(counts, reverse=True), f"{key}: themes not by count: {table}")
         # Text from outside, exactly as typed (given twice, so listed once with its number).
         check(COMMENT + " (2 veces)" in themes.get("Otros", []),
               f"{key}: {COMMENT!r} not among the comments")
@@ -359,9 +368,12 @@ with tempfile.TemporaryDirectory() as tmp:
     for row in drivers:
         check(re.search(r"[\u2212]?[01],\d\d\s*\d+\u00a0%", row.get("text", "")),
               f"an association reads {row.get('text')!r}")
-    marked = [e["attrs"].get("class") == "actuar" for e in drivers]
-    check(0 < sum(marked) < len(drivers), f"rows marked to act on first: {marked}")
-    for row, mark in zip(drivers, marked):
+    themes = [e for e in dom.elements if e["tag"] == "tr" and e["owner"] == "asociaciones-temas"
+              and "data-tema" in e["attrs"]]
+    marked = [e["attrs"].get("class") == "actuar" for e in themes]
+    check(len(themes) >= 5 and sum(marked) <= len(themes) // 2,
+          f"topics marked to act on first: {marked}")
+    for row, mark in zip(themes, marked):
         check(("Actuar primero" in row.get("text", "")) == mark,
               f"a row marked {mark} reads {row.get('text')!r}")
     check("Asociación no es causa" in dom.text_by_id.get("compromiso", ""),
@@ -373,7 +385,7 @@ with tempfile.TemporaryDirectory() as tmp:
           f"the damaged rows read {dom.text_by_id.get('danados')!r}")
     check("M%1" not in source, "the damaged row's Id is on the page")
 
-    # A PNG of the charts for README, and a check that the bars were painted.
+    # A PNG of the charts for the guides, and a check that the bars were painted.
     os.makedirs(SHOTS, exist_ok=True)
     shot = os.path.join(SHOTS, "report.png")
     whole = os.path.join(tmp, "whole.png")
@@ -389,6 +401,30 @@ with tempfile.TemporaryDirectory() as tmp:
     first_bar = int(re.fullmatch(r"\d+x\d+\+\d+\+(\d+)", box.strip()).group(1))
     run("convert", whole, "-crop", f"820x1000+0+{max(0, first_bar - 230)}", "+repage",
         "-colors", "64", "-define", "png:compression-level=9", shot)
+    # The first screens of the site's page and of a plant's area page as a reader opens them, for
+    # the facilitator's guide. The generation time, the one thing on a page that changes from run
+    # to run, is fixed in the copy each is made from, so that a picture changes only when the
+    # program's page does. The area pages come from a report of their own, its own ledger.
+    def first_screen(text, picture):
+        generated = re.search(r"Generado el \d\d/\d\d/\d{4} \d\d:\d\d", text)
+        check(generated is not None, f"the page of {picture} does not say when it was generated")
+        if generated:
+            fixed = os.path.join(tmp, "inicio.html")
+            with open(fixed, "w", encoding="utf-8") as f:
+                f.write(text.replace(generated.group(0), "Generado el 01/12/2026 09:00"))
+            chromium("file://" + fixed, "--window-size=820,900", "--hide-scrollbars",
+                     f"--screenshot={os.path.join(SHOTS, picture)}")
+
+    first_screen(source, "report-first-screen.png")
+    areas = os.path.join(tmp, "areas")
+    shutil.copy(os.path.join(tmp, "registro.json"), os.path.join(tmp, "registro-areas.json"))
+    run(REPORT, "--html", os.path.join(tmp, "con-areas.html"), "--min-grupo", str(MIN_GROUP),
+        "--registro", os.path.join(tmp, "registro-areas.json"), "--plantilla", staff,
+        "--por", "Planta", "--carpeta", areas, db)
+    area_page = os.path.join(areas, "planta-linea-roble.html")
+    check(os.path.exists(area_page), f"no area page {area_page}: {os.listdir(areas)}")
+    if os.path.exists(area_page):
+        first_screen(open(area_page, encoding="utf-8").read(), "report-area.png")
 
     # A phone: 400 pixels wide, nothing cut, the heat maps scrolling in their own boxes with the
     # group names kept in view.

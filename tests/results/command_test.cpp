@@ -172,9 +172,10 @@ TEST_F(ReportCommand, AnOutputThatCannotBePutInPlaceLeavesTheOthersAsTheyWere) {
     QStringList left =
         QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     left.sort();
-    EXPECT_EQ(left, (QStringList{QStringLiteral("DBEncuesta.mdb"), QStringLiteral("datos.xlsx"),
-                                 QStringLiteral("informe.html"), QStringLiteral("libro.csv"),
-                                 QStringLiteral("sondix")}))
+    EXPECT_EQ(left,
+              (QStringList{QStringLiteral("DBEncuesta.mdb"), QStringLiteral("datos.xlsx"),
+                           QStringLiteral("informe.html"), QStringLiteral("libro.csv"),
+                           QStringLiteral("registro-encuesta.json"), QStringLiteral("sondix")}))
         << left.join(QLatin1Char(' ')).toStdString();
 }
 
@@ -343,7 +344,7 @@ TEST_F(ReportCommand, ASecondReportKeepsItsFiguresUntilEnoughNewResponsesArrive)
     ASSERT_EQ(make(23, QStringLiteral("a")).exitCode, 0);
     const QString first = QString::fromUtf8(contents(path(QStringLiteral("a.html"))));
     EXPECT_TRUE(first.contains(QStringLiteral("id=\"sin-registro\"")));
-    EXPECT_TRUE(QFile::exists(path(QStringLiteral("sondix/registros/encuesta.json"))));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("data/registro-encuesta.json"))));
 
     ASSERT_EQ(make(24, QStringLiteral("b")).exitCode, 0);
     const QString second = QString::fromUtf8(contents(path(QStringLiteral("b.html"))));
@@ -380,7 +381,65 @@ TEST_F(ReportCommand, ASecondReportKeepsItsFiguresUntilEnoughNewResponsesArrive)
                                    QStringLiteral("--encuesta"), QStringLiteral("otra"),
                                    path(QStringLiteral("data"))});
     ASSERT_EQ(other.exitCode, 0) << other.err.toStdString();
-    EXPECT_TRUE(QFile::exists(path(QStringLiteral("sondix/registros/otra.json"))));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("data/registro-otra.json"))));
+}
+
+// The ledger lives with the survey's data: a report of the same survey made under another
+// account (another data home) extends it, so one newcomer is not told apart by comparing the two
+// accounts' pages; a ledger kept in the account's place by earlier versions is carried over to
+// the data, and left as it was.
+TEST_F(ReportCommand, EveryAccountExtendsTheOneLedgerBesideTheData) {
+    const std::vector<Row> rows = randomRows(30, 21);
+    const QString db = path(QStringLiteral("data/DBEncuesta.mdb"));
+    QDir().mkpath(path(QStringLiteral("data")));
+    const auto make = [&](int count, const QString& name, const QString& folder) {
+        const QString file = path(folder + QStringLiteral("/DBEncuesta.mdb"));
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile::remove(file);
+        writeDatabase(file, std::vector<Row>(rows.begin(), rows.begin() + count));
+        return report({QStringLiteral("--cifras"), path(name), path(folder)});
+    };
+    const auto responses = [&](const QString& name) {
+        return figuresOf(path(name)).value(QStringLiteral("respuestas")).toInt();
+    };
+    ASSERT_EQ(make(23, QStringLiteral("a.json"), QStringLiteral("data")).exitCode, 0);
+    {
+        const TempDataHome otherAccount;
+        const Finished b = make(24, QStringLiteral("b.json"), QStringLiteral("data"));
+        ASSERT_EQ(b.exitCode, 0) << b.err.toStdString();
+    }
+    EXPECT_EQ(responses(QStringLiteral("b.json")), 23) << "the newcomer waits under any account";
+
+    // Today's place: a ledger kept there by an earlier version, none beside the data yet.
+    const QString old = path(QStringLiteral("sondix/registros/encuesta.json"));
+    QDir().mkpath(QFileInfo(old).absolutePath());
+    ASSERT_TRUE(QFile::copy(path(QStringLiteral("data/registro-encuesta.json")), old));
+    const QByteArray kept = contents(old);
+    ASSERT_EQ(make(24, QStringLiteral("c.json"), QStringLiteral("copia")).exitCode, 0);
+    EXPECT_EQ(responses(QStringLiteral("c.json")), 23) << "the carried ledger is not followed";
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("copia/registro-encuesta.json"))));
+    EXPECT_EQ(contents(old), kept);
+
+    // The ledger beside the data locked by another report, or damaged: a clear message, exit
+    // status 1, nothing written, the ledger as it was.
+    const QString beside = path(QStringLiteral("data/registro-encuesta.json"));
+    for (const bool locked : {true, false}) {
+        QLockFile lock(beside + QStringLiteral(".lock"));
+        if (locked)
+            ASSERT_TRUE(lock.tryLock(0));
+        else
+            writeFile(beside, "{\"registro\": 1");
+        const QByteArray before = contents(beside);
+        const Finished refused = report({QStringLiteral("--html"), path(QStringLiteral("no.html")),
+                                         path(QStringLiteral("data"))});
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(
+            refused.err.contains(QDir::toNativeSeparators(beside)) &&
+            refused.err.contains(locked ? QStringLiteral("locked") : QStringLiteral("damaged")))
+            << refused.err.toStdString();
+        EXPECT_FALSE(QFile::exists(path(QStringLiteral("no.html"))));
+        EXPECT_EQ(contents(beside), before);
+    }
 }
 
 // A ledger that cannot be used stops the report before anything is written, and stays as it was.

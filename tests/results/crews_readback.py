@@ -26,6 +26,10 @@ with tempfile.TemporaryDirectory() as tmp:
     # other crews does not give it away.
     connection = sqlite3.connect(db)
     with connection:
+        # Each department in one plant, as on a site: respondents counted alike by every figure
+        # (plant, shift, classification and department) are then many enough for the audit to
+        # show most crews beside the single breakdowns.
+        connection.execute("UPDATE tbl_app_datos SET Departamento = Planta + 10 + (Planta >= 2)")
         connection.execute("UPDATE tbl_app_datos SET Turno = 1 WHERE Planta = 6 AND Turno = 7 "
                            "AND rowid NOT IN (SELECT rowid FROM tbl_app_datos WHERE Planta = 6 "
                            "AND Turno = 7 LIMIT 2)")

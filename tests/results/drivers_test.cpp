@@ -99,7 +99,14 @@ TEST(Drivers, ShownFromThirtyAndHeldStillWhileFewerThanTheMinimumArrive) {
     // P20: 12 of 30 answered 4 or 5 (a value of 1 or 2: six of level 1, five of level 2 and
     // one of level 3 made 2), fewer than any other (13 or more).
     EXPECT_EQ(drivers.strongest[0].favourable, 12);
-    EXPECT_TRUE(drivers.strongest[0].lowScoring);
+    // Its topic leads the topics, each once, by the strength of its most associated question.
+    ASSERT_GE(drivers.topics.size(), 2);
+    EXPECT_EQ(drivers.topics[0].strongest.question->key, QStringLiteral("P20"));
+    for (qsizetype t = 1; t < drivers.topics.size(); ++t) {
+        EXPECT_GE(std::abs(drivers.topics[t - 1].strongest.hundredths),
+                  std::abs(drivers.topics[t].strongest.hundredths));
+        EXPECT_NE(drivers.topics[t - 1].topic, drivers.topics[t].topic);
+    }
 
     // Four newcomers (fewer than 5) with the opposite view: nothing moves, and it says so.
     Tally more = tallied(0, 30, 30);
@@ -147,6 +154,33 @@ TEST(Themes, CaseAccentsStemsAndSeveralThemes) {
     // Whole words and stems from the start: "ahora" holds "hora", "rutina" starts as "ruta".
     EXPECT_EQ(named("ahora todo bien con la rutina"), "");
     EXPECT_EQ(named("Ñandú ✓"), "");
+    // Saying where is no theme: a shift named, a plant; a theme's word beside it still counts.
+    EXPECT_EQ(named("En el segundo turno hace mucho calor"), "Instalaciones y limpieza");
+    EXPECT_EQ(named("en el TURNO A y en Línea Roble"), "");
+    EXPECT_EQ(named("que cambien el rol de turnos del segundo turno"), "Horarios y turnos");
+    EXPECT_EQ(named("Que no tenga favoritos"), "Jefe y trato");
+}
+
+TEST(Themes, TheBossQuestionHasThemesOfItsOwn) {
+    const ThemeList& boss = ThemeList::builtIn(QStringLiteral("Comentarios2"));
+    const ThemeList& company = ThemeList::builtIn(QStringLiteral("Comentarios"));
+    EXPECT_EQ(company.names(), ThemeList::builtIn().names());
+    EXPECT_NE(boss.names(), company.names());
+    const auto named = [&](const char* text) {
+        const std::uint32_t bits = boss.match(QString::fromUtf8(text));
+        QStringList names;
+        for (qsizetype t = 0; t < boss.names().size(); ++t) {
+            if (bits & (std::uint32_t{1} << t))
+                names.append(boss.names()[t]);
+        }
+        return names.join(QLatin1Char('|')).toStdString();
+    };
+    EXPECT_EQ(named("Que no tenga favoritos"), "Favoritismo");
+    EXPECT_EQ(named("Tener más paciencia y explicar bien"), "Paciencia y explicaciones");
+    EXPECT_EQ(named("que nos escuche y apoye"), "Apoyo y escucha");
+    EXPECT_EQ(named("Que se organice mejor"), "Organización y planeación");
+    EXPECT_EQ(named("que no grite, que respete"), "Respeto y trato");
+    EXPECT_EQ(named("en el segundo turno"), "");
 }
 
 TEST(Themes, CommentsUnderEachThemeOthersLastIdenticalOnesOnce) {
@@ -182,16 +216,17 @@ TEST(Themes, CommentsUnderEachThemeOthersLastIdenticalOnesOnce) {
                               .arg((*list.comments)[item].second));
         return result.join(QLatin1Char('|')).toStdString();
     };
+    // The most commented first, the list's order among equals; "Otros" last whatever its count.
     ASSERT_EQ(list.themes->size(), 5);
     const QList<CommentTheme>& themes = *list.themes;
-    EXPECT_EQ(themes[0].name, QStringLiteral("Comedor"));
-    EXPECT_EQ(themes[0].count, 2);
-    EXPECT_EQ(texts(themes[0]), "el comedor x1|Limpieza del comedor x1");
-    EXPECT_EQ(themes[1].name, QStringLiteral("Transporte"));
-    EXPECT_EQ(texts(themes[1]), "rutas x1");
-    EXPECT_EQ(themes[2].name, QStringLiteral("Capacitación"));
-    EXPECT_EQ(themes[2].count, 4);
-    EXPECT_EQ(texts(themes[2]), "más CAPACITACION x1|Más capacitación x3"); // alphabetical
+    EXPECT_EQ(themes[0].name, QStringLiteral("Capacitación"));
+    EXPECT_EQ(themes[0].count, 4);
+    EXPECT_EQ(texts(themes[0]), "más CAPACITACION x1|Más capacitación x3"); // alphabetical
+    EXPECT_EQ(themes[1].name, QStringLiteral("Comedor"));
+    EXPECT_EQ(themes[1].count, 2);
+    EXPECT_EQ(texts(themes[1]), "el comedor x1|Limpieza del comedor x1");
+    EXPECT_EQ(themes[2].name, QStringLiteral("Transporte"));
+    EXPECT_EQ(texts(themes[2]), "rutas x1");
     EXPECT_EQ(themes[3].name, QStringLiteral("Instalaciones y limpieza"));
     EXPECT_EQ(texts(themes[3]), "Limpieza del comedor x1");
     EXPECT_EQ(themes[4].name, QStringLiteral("Otros"));

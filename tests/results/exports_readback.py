@@ -25,8 +25,14 @@ with tempfile.TemporaryDirectory() as tmp:
 
     out = {name: os.path.join(tmp, name) for name in
            ("codes.csv", "labels.csv", "libro.csv", "codes.xlsx", "labels.xlsx")}
-    run(REPORT, "--csv", out["codes.csv"], "--xlsx", out["codes.xlsx"], "--libro",
-        out["libro.csv"], db)
+    # The workbook of codes is made with the figures file, so it holds their summary; the one of
+    # labels alone, so it holds none. The command says what the raw files are.
+    said = run(REPORT, "--csv", out["codes.csv"], "--xlsx", out["codes.xlsx"], "--libro",
+               out["libro.csv"], "--cifras", os.path.join(tmp, "cifras.json"), "--registro",
+               os.path.join(tmp, "registro.json"), db).stdout
+    for name in ("codes.csv", "codes.xlsx"):
+        check(f"{out[name]}: individual answers as stored, NOT anonymised" in said,
+              f"the command does not say what {name} is: {said!r}")
     run(REPORT, "--etiquetas", "--csv", out["labels.csv"], "--xlsx", out["labels.xlsx"], db)
 
     # The codebook: every answer value of a question with its label.
@@ -76,11 +82,18 @@ with tempfile.TemporaryDirectory() as tmp:
         check(any("\r\n" in c for c in comments), f"{name}: no line break kept in a comment")
         check(any('"servicio"' in c for c in comments), f"{name}: quotes not read back")
 
-    # XLSX: the three sheets; responses equal to the database, numbers as numbers.
+    # XLSX: first what the file is, then the responses equal to the database, numbers as
+    # numbers, the codebook, and the summary where the figures were made beside it.
     for name, labelled in (("codes.xlsx", False), ("labels.xlsx", True)):
         workbook = openpyxl.load_workbook(out[name], read_only=True)
-        check(workbook.sheetnames == ["Respuestas", "Libro de códigos", "Resumen por pregunta"],
-              f"{name}: sheets {workbook.sheetnames}")
+        sheets = ["Léame", "Respuestas", "Libro de códigos"]
+        if not labelled:
+            sheets.append("Resumen por pregunta")
+        check(workbook.sheetnames == sheets, f"{name}: sheets {workbook.sheetnames}")
+        about = " ".join(str(r[0]) for r in workbook["Léame"].iter_rows(values_only=True))
+        check("NO está anonimizado" in about and "No lo comparta como resultados" in about,
+              f"{name}: its first sheet says {about!r}")
+        check(("Sin hoja de resumen" in about) == labelled, f"{name}: {about!r}")
         # OOXML writes a carriage return in a cell as "_x000D_"; spreadsheet programs decode it,
         # this version of openpyxl leaves that to its caller.
         rows = [tuple(unescape(v) if isinstance(v, str) else v for v in r)
@@ -94,8 +107,25 @@ with tempfile.TemporaryDirectory() as tmp:
         sheet_book = [[("" if v is None else str(v)) for v in r]
                       for r in workbook["Libro de códigos"].iter_rows(values_only=True)]
         check(sheet_book == book, f"{name}: codebook sheet differs from the CSV")
+        if labelled:
+            continue
         summary = {r[0]: r for r in workbook["Resumen por pregunta"].iter_rows(values_only=True)
                    if r[0]}
+        # Readable as it opens: every header fits its column (wrapped over two lines at most),
+        # the question's text wraps in a wide one, a topic's row leads its questions.
+        sheet = openpyxl.load_workbook(out[name])["Resumen por pregunta"]  # widths: not read-only
+        header = [c.value for c in sheet[1]]
+        for cell in sheet[1]:
+            width = sheet.column_dimensions[cell.column_letter].width
+            check(width is not None and 2 * width >= len(cell.value) + 2 and width >= 8,
+                  f"{name}: the summary's column {cell.value!r} is {width} wide")
+        check(sheet.column_dimensions["C"].width >= 50 and sheet["C2"].alignment.wrap_text,
+              f"{name}: the question's text is cut")
+        check(header[:8] == ["Columna", "Tema", "Pregunta", "n", "Desfavorable (%)",
+                             "Neutral (%)", "Favorable (%)", "Media"], f"{name}: {header}")
+        keys = [r[0] for r in sheet.iter_rows(values_only=True)]
+        check(keys[1:3] == ["p7", "P1"] and summary["p7"][2] == "Tema en conjunto",
+              f"{name}: the first topic's row: {keys[1:3]}")
         for key in ("P1", "P9", "P58"):
             answers = [v for (v,) in connection.execute(f"SELECT {key} FROM tbl_app_datos")
                        if v != 0]

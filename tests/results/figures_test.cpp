@@ -143,15 +143,13 @@ TEST(Figures, SharesMeansAndBasesOfTheFixture) {
     EXPECT_DOUBLE_EQ(p2.figures->share(p2.figures->favourable()), 0.3);
     EXPECT_DOUBLE_EQ(p2.figures->mean(), 2.5);
 
-    // P7 (page p9): the two ADMINISTRATIVO respondents stored 0 and are out of the base.
-    // Levels 5 4 4 3 2 5 4 2: 2:2 3:1 4:3 5:2; mean 29/8.
+    // P7 (page p9): the two ADMINISTRATIVO respondents stored 0 and skipped the page, so its
+    // base would be everyone less them: beside everyone's 10 it would give their number, 2, which
+    // the classification breakdown hides as "menos de 5". The page is not published.
     const QuestionFigures& p7 = question(report, "P7");
-    EXPECT_EQ(p7.respondents, 8);
-    ASSERT_TRUE(p7.figures);
-    EXPECT_EQ(p7.figures->counts, (std::array<int, 5>{0, 2, 1, 3, 2}));
-    EXPECT_DOUBLE_EQ(p7.figures->share(p7.figures->favourable()), 0.625);
-    EXPECT_DOUBLE_EQ(p7.figures->share(p7.figures->unfavourable()), 0.25);
-    EXPECT_DOUBLE_EQ(p7.figures->mean(), 3.625);
+    EXPECT_FALSE(p7.respondents);
+    EXPECT_FALSE(p7.figures);
+    EXPECT_FALSE(topic(report, "p9").figures);
 
     // Topic p7 pools six questions of ten people: favourable 5 x 6 + 3 = 33 of 60,
     // unfavourable 5 x 3 + 6 = 21, neutral 6; mean (5 x 35 + 25) / 60.
@@ -163,9 +161,6 @@ TEST(Figures, SharesMeansAndBasesOfTheFixture) {
     EXPECT_EQ(p7topic.figures->unfavourable(), 21);
     EXPECT_EQ(p7topic.figures->neutral(), 6);
     EXPECT_DOUBLE_EQ(p7topic.figures->mean(), 200.0 / 60.0);
-    // Topic p9: eight people, nine questions each.
-    EXPECT_EQ(topic(report, "p9").respondents, 8);
-    EXPECT_EQ(topic(report, "p9").figures->base(), 72);
     // The topics are the scale pages, in the questionnaire's order, with their questions.
     ASSERT_EQ(report.topics.size(), 7);
     int questions = 0;
@@ -228,16 +223,17 @@ TEST(Figures, BreakdownsHideSmallGroupsAndTheirComplement) {
             EXPECT_FALSE(cell(report, "Planta", "p7", plant).figures);
     }
     {
-        // With a minimum of 3: ADMINISTRATIVO (2) is hidden alone. Plants 1 (4), 2 (3) and 3 (3)
-        // beside DIRECTO would give plant 1 + plant 3 - DIRECTO = respondents 4 and 10 together,
-        // so the audit keeps DIRECTO and plant 1 and hides the others ("reservado").
+        // With a minimum of 3: the plants (4, 3 and 3) can all be shown, but not DIRECTO (5)
+        // beside them: plant 1 holds three DIRECTO and one INDIRECTO, and plant 1 + DIRECTO −
+        // everyone is that one person less plants 2 and 3's others, at the top of its range when
+        // they answered at the ends. The audit shows the three plants (more groups than DIRECTO
+        // and plant 1, which left respondent 4 alone) and hides the classifications.
         const Report report = tallied(rows).report(Rules{3, 10});
-        EXPECT_TRUE(cell(report, "Clasificacion", "p7", 1).figures);
+        for (int plant = 1; plant <= 3; ++plant)
+            EXPECT_TRUE(cell(report, "Planta", "p7", plant).figures) << plant;
+        EXPECT_EQ(cell(report, "Clasificacion", "p7", 1).suppression, Suppression::Complement);
         EXPECT_EQ(cell(report, "Clasificacion", "p7", 2).suppression, Suppression::Complement);
         EXPECT_EQ(cell(report, "Clasificacion", "p7", 3).suppression, Suppression::Small);
-        EXPECT_TRUE(cell(report, "Planta", "p7", 1).figures);
-        EXPECT_EQ(cell(report, "Planta", "p7", 2).suppression, Suppression::Complement);
-        EXPECT_EQ(cell(report, "Planta", "p7", 3).suppression, Suppression::Complement);
     }
 }
 
@@ -352,55 +348,6 @@ TEST(Figures, StaffListGivesTheDepartmentsTheirHeadcount) {
     EXPECT_EQ(departments.groups[12].headcount, 3);
     EXPECT_FALSE(departments.groups[0].headcount);
     EXPECT_FALSE(breakdown(report, "Planta").groups[0].headcount);
-}
-
-// What a figure reads as in the summary of everyone: hidden, or its counts.
-std::string shown(const std::optional<Distribution>& d) {
-    if (!d)
-        return "hidden";
-    std::string text = std::to_string(d->respondents);
-    for (int count : d->counts)
-        text += " " + std::to_string(count);
-    return text;
-}
-
-// The spreadsheet's summary takes the totals without the breakdowns, which audit no group: they
-// must be the full report's, whether a population holds the minimum or not.
-TEST(Figures, TotalsAreTheFullReportsWithoutBreakdowns) {
-    for (const int n : {3, 4, 5, 6, 7, 9, 12, 20, 60}) {
-        for (unsigned seed = 1; seed <= 6; ++seed) {
-            Tally tally(true);
-            for (const Row& row : test::randomRows(n, seed))
-                tally.add(row.id, row.values(), row.comment, row.comment2);
-            for (const int minGroup : {3, 5, 8}) {
-                SCOPED_TRACE(testing::Message()
-                             << n << " rows, seed " << seed << ", minimum " << minGroup);
-                const Report full = tally.report(Rules{minGroup, 1});
-                const Report totals = tally.totals(Rules{minGroup, 1});
-                EXPECT_TRUE(totals.breakdowns.isEmpty());
-                EXPECT_EQ(totals.responses, full.responses);
-                EXPECT_EQ(totals.anyShown, full.anyShown);
-                ASSERT_EQ(totals.topics.size(), full.topics.size());
-                for (qsizetype t = 0; t < full.topics.size(); ++t) {
-                    EXPECT_EQ(shown(totals.topics[t].figures), shown(full.topics[t].figures));
-                    for (qsizetype i = 0; i < full.topics[t].questions.size(); ++i) {
-                        EXPECT_EQ(shown(totals.topics[t].questions[i].figures),
-                                  shown(full.topics[t].questions[i].figures));
-                    }
-                }
-                ASSERT_EQ(totals.services.size(), full.services.size());
-                for (qsizetype s = 0; s < full.services.size(); ++s) {
-                    const auto& a = totals.services[s].figures;
-                    const auto& b = full.services[s].figures;
-                    ASSERT_EQ(a.has_value(), b.has_value());
-                    if (a) {
-                        EXPECT_EQ(std::tie(a->adequate, a->inadequate, a->notApplicable),
-                                  std::tie(b->adequate, b->inadequate, b->notApplicable));
-                    }
-                }
-            }
-        }
-    }
 }
 
 TEST(Figures, AMinimumGroupBelowThreeIsRefused) {

@@ -29,7 +29,7 @@ TEST(XlsxWriter, AStartThatFailsClosesTheWorkbookAndItsTemporaryFiles) {
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &narrow), 0);
     bool failed = false;
     try {
-        XlsxWriter writer(home.path() + QStringLiteral("/r.xlsx"), false);
+        XlsxWriter writer(home.path() + QStringLiteral("/r.xlsx"), false, true);
     } catch (const platform::Error&) {
         failed = true;
     }

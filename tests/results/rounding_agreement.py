@@ -65,13 +65,15 @@ with tempfile.TemporaryDirectory() as tmp:
         "csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,true,true,false,false,-1",
         "--outdir", os.path.join(tmp, "sheets"), workbook, timeout=300)
     [summary_csv] = glob.glob(os.path.join(tmp, "sheets", "*Resumen*.csv"))
-    in_workbook = {}
+    in_workbook, topic_rows = {}, {}
     with open(summary_csv, encoding="utf-8", newline="") as f:
         for row in csv.reader(f):
             if row and re.fullmatch(r"P\d+", row[0]) and row[4] != "reservado":
                 # English number format (1033): a point for the decimals.
                 in_workbook[row[0]] = (int(row[4]), int(row[5]), int(row[6]),
                                        row[7].replace(".", ","))
+            elif row and re.fullmatch(r"p\d+", row[0]) and row[4] != "reservado":
+                topic_rows[row[0]] = (int(row[3]), int(row[6]), row[2])
             elif row and re.fullmatch(r"C\d+", row[0]) and row[4] not in ("", "reservado"):
                 in_workbook[row[0]] = (int(row[4]),)
 
@@ -109,6 +111,12 @@ with tempfile.TemporaryDirectory() as tmp:
               f"{key}: page {on_page[key]}, figures file {in_figures.get(key)}")
         check(from_counts.get(key) == on_page[key],
               f"{key}: page {on_page[key]}, the figures file's counts {from_counts.get(key)}")
+    # Each topic's own row, as LibreOffice shows it, is the figures file's topic.
+    topics = [k for k in everyone if re.fullmatch(r"p\d+", k) and everyone[k].get("n")]
+    check(len(topics) >= 5 and all(
+        topic_rows.get(k) == (everyone[k]["n"], everyone[k]["porcentaje"]["favorable"],
+                              "Tema en conjunto") for k in topics),
+          f"the workbook's topic rows {topic_rows}")
     check(set(in_workbook) == set(on_page), "the workbook shows other questions than the page: "
           f"{sorted(set(in_workbook) ^ set(on_page))}")
 

@@ -61,12 +61,17 @@ def summed(counts, column):
 class Survey:
     """A generated database, and the roster of its site: every crew of every department that
     someone answered in, with a few more people than answered; LINEA SAUCE (plant 5) with fewer,
-    so that its list is out of date; and people of CALIDAD where nobody of it answered."""
+    so that its list is out of date; and people of CALIDAD where nobody of it answered. Each
+    department is in one plant."""
 
     def __init__(self, db, count, seed, change):
         run(FIXTURE, db, str(count), str(seed))
         connection = sqlite3.connect(db)
         with connection:
+            # Each department in one plant, as on a site (never CALIDAD, place 12), so that the
+            # audit can show crews beside the single breakdowns.
+            connection.execute(
+                "UPDATE tbl_app_datos SET Departamento = Planta + 10 + (Planta >= 2)")
             connection.execute(change)
         self.rows = connection.execute(
             "SELECT Departamento, Planta, Turno FROM tbl_app_datos").fetchall()

@@ -100,8 +100,25 @@ with tempfile.TemporaryDirectory() as tmp:
     earlier_ledger = os.path.join(tmp, "registro-anterior.json")
     common = ["--min-grupo", str(MIN_GROUP), "--registro", ledger, "--registro-anterior",
               earlier_ledger]
-    run(REPORT, "--html", page, "--cifras", cifras, *common, "--anterior", earlier, current)
+    book = os.path.join(tmp, "libro.xlsx")
+    run(REPORT, "--html", page, "--cifras", cifras, "--xlsx", book, *common, "--anterior",
+        earlier, current)
     data = json.load(open(cifras, encoding="utf-8"))
+    # The workbook's summary gives each topic's and question's earlier share, its change and
+    # whether it is beyond chance, as the figures file does.
+    import openpyxl
+    summary = openpyxl.load_workbook(book, read_only=True)["Resumen por pregunta"]
+    everyone_figures = next(g for g in data["grupos"] if g["filtro"] == {})["cifras"]
+    changes = 0
+    for row in summary.iter_rows(min_row=2, values_only=True):
+        figure = everyone_figures.get(row[0]) if row[0] else None
+        if figure and "cambio" in figure and re.fullmatch(r"[pP]\d+", row[0]):
+            changes += 1
+            check((row[8], row[9], row[10]) ==
+                  (figure["anterior"]["porcentaje"]["favorable"], figure["cambio"],
+                   "sí" if figure["cambio_significativo"] else "no"),
+                  f"the workbook's change of {row[0]}: {row[8:11]}, the figures file {figure}")
+    check(changes > 60, f"only {changes} changes in the workbook")
     now, before = figures_of(current, pages), figures_of(earlier, pages)
     check(data.get("anterior") == {"respuestas": 400}, f"the earlier total: {data.get('anterior')}")
 
@@ -151,7 +168,7 @@ with tempfile.TemporaryDirectory() as tmp:
     everyone = next(g for g in data["grupos"] if g["filtro"] == {})
     for key in ["p7", "p11", "P1", "P40", "C3"]:
         check("cambio" in everyone["cifras"][key], f"no change of {key} for everyone")
-    check(compared > 150, f"only {compared} figures compared")
+    check(compared > 100, f"only {compared} figures compared")
     check(tested > 50 and 0 < significant < tested,
           f"{significant} of {tested} changes beyond chance")
 
@@ -189,7 +206,7 @@ with tempfile.TemporaryDirectory() as tmp:
                       if key in topics and "cambio" in figure]
     expected_cells += [everyone["cifras"][k]["cambio"] for k in topics
                        if "cambio" in everyone["cifras"][k]] * maps
-    check(maps >= 5 and len(expected_cells) > 100 and drawn == sorted(expected_cells),
+    check(maps >= 5 and len(expected_cells) > 50 and drawn == sorted(expected_cells),
           f"the heat maps' changes: {len(drawn)} drawn, {len(expected_cells)} in the figures")
 
     # The earlier survey's ledger holds the comparison as its first publication.
@@ -206,10 +223,15 @@ with tempfile.TemporaryDirectory() as tmp:
     again = os.path.join(tmp, "cifras2.json")
     run(REPORT, "--cifras", again, *common, "--anterior", earlier, "--anterior", late, current)
     second = json.load(open(again, encoding="utf-8"))
+    kept = 0
     for g1, g2 in zip(data["grupos"], second["grupos"]):
         for key, figure in g1["cifras"].items():
-            check(figure.get("anterior") == g2["cifras"].get(key, {}).get("anterior"),
+            after = dict(g2["cifras"].get(key, {}).get("anterior") or {})
+            # Each earlier figure kept as last published says so, as the survey's own do.
+            kept += after.pop("retenida", False) is True
+            check(figure.get("anterior") == (after or None),
                   f"{g1['filtro']} {key}: the earlier figure moved with 3 late rows")
+    check(kept > 50, f"only {kept} earlier figures say they are kept as last published")
     check(open(earlier_ledger, "rb").read() == ledger_before, "the earlier ledger changed")
 
     # Refused, nothing written: a response in both surveys; one ledger for both.

@@ -144,5 +144,24 @@ TEST_F(CatchUpTest, ConcentratorThatLostRowsTheNoteSaysArrivedGetsThemAgain) {
     EXPECT_EQ(concentratorIds(), QStringList({"M7-5", "M7-1", "M7-2", "M7-3", "M7-4"}));
 }
 
+// A save commits its row, then the backlog: a concentrator put back to its state between the
+// two (a copy taken then, a server that lost its last commit) holds the noted row but none of
+// the backlog. Every row up to the note is checked, so the next save brings the backlog again.
+TEST_F(CatchUpTest, ConcentratorPutBackBetweenTheSavesTwoCommitsGetsTheBacklogAgain) {
+    stationRun("UPDATE tbl_app_Consecutivo SET Equipo = 'M7-'");
+    makeConcentrator();
+    writeConcentratorFile(QStringLiteral("\\\\fileserver\\nadie\\"));
+    for (int n = 1; n <= 3; ++n)
+        nextRespondent(n);
+    writeConcentratorFile(concentratorFolder());
+    nextRespondent(4);
+    ASSERT_EQ(concentratorIds(), QStringList({"M7-4", "M7-1", "M7-2", "M7-3"}));
+    sqliteRun(concentratorFile(), "DELETE FROM tbl_app_datos WHERE Id <> 'M7-4'");
+    boxes_.clear();
+    nextRespondent(5);
+    EXPECT_TRUE(boxes_.isEmpty()) << boxes_.value(0).text.toStdString();
+    EXPECT_EQ(concentratorIds(), QStringList({"M7-4", "M7-5", "M7-1", "M7-2", "M7-3"}));
+}
+
 } // namespace
 } // namespace sondix::test

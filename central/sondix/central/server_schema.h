@@ -18,10 +18,15 @@ inline const QString kReaderRole = QStringLiteral("sondix_lector");
 inline const QString kDigestColumn = QStringLiteral("Huella");
 inline const QString kArrivalColumn = QStringLiteral("Llegada");
 inline constexpr int kDigestBytes = 32;
-// sondix_huella_presente(bytea) -> boolean: whether the table holds a row with this digest. The
-// one thing a station may ask about what the table holds (its catch-up confirms its note with
-// it); it runs with its owner's rights.
+// sondix_huella_presente(bytea) -> boolean: whether the table holds a row with this digest
+// (asked by stations of earlier versions to confirm their note).
 inline const QString kDigestHeldFunction = QStringLiteral("sondix_huella_presente");
+// sondix_huellas_presentes(bytea[]) -> bigint: how many of these digests (each counted once)
+// the table holds. What a station asks before it trusts its note of how far its rows arrived:
+// the digests of every row of its own up to the noted one. It answers only about digests the
+// caller brings, that is about rows the caller holds whole itself, never what they contain,
+// nor anything of other stations' rows; it runs with its owner's rights.
+inline const QString kDigestsHeldFunction = QStringLiteral("sondix_huellas_presentes");
 // sondix_recibir_respuestas(texts text[][], integers integer[][], digests bytea[]) -> setof bytea:
 // inserts the responses whose digests the table lacks and returns the digests it inserted. Row i
 // is texts[i] (the text columns in their order), integers[i] (the integer columns in their

@@ -41,6 +41,11 @@ public:
 
     // The mapped file of the open connection (for messages).
     QString fileName() const;
+    // Throws when the connection's path no longer names the file it has open (its device and
+    // inode against the open file's): the file was replaced, moved or deleted since it was
+    // opened, and whatever the connection writes or reads is another file's. `action` is named
+    // in the message. No effect on a closed connection.
+    void checkSameFile(const QString& action) const;
 
     // Runs one command with "?" placeholders; values are bound in order (int, QString, or a null
     // QVariant). Opens the connection first when it is closed. Any result set is discarded.

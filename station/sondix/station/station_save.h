@@ -10,7 +10,9 @@
 
 #include <QStringList>
 #include <functional>
+#include <future>
 #include <memory>
+#include <optional>
 
 namespace sondix::station {
 
@@ -29,6 +31,9 @@ public:
     struct Outcome {
         Forwarding forwarding = Forwarding::NoConcentratorFile;
         QStringList concentratorFileLines; // as read, when the file exists
+        // The station database failed its integrity check before the row was stored (the
+        // findings are in sondix.log): the station must be looked after.
+        bool stationDamaged = false;
     };
 
     // Opens the concentrator that line 1 of concentrador.ini names; throws platform::Error when
@@ -52,11 +57,19 @@ public:
     //
     // The forwarding sends the stored row, then, in the same connection and one transaction of
     // the concentrator, every older row of the station after the last one known to have arrived
-    // (known when this concentrator confirms it holds that row; otherwise every row), oldest
-    // first; the concentrator adds only what it does not hold. Only then does the station
-    // note how far its rows have arrived, so a failure or a crash anywhere in between sends them
-    // again next time, and the concentrator's check keeps them from arriving twice.
+    // (known when this concentrator confirms it holds every row up to the noted one; otherwise
+    // every row), oldest first; the concentrator adds only what it does not hold. Only then does
+    // the station note how far its rows have arrived, so a failure or a crash anywhere in
+    // between sends them again next time, and the concentrator's check keeps them from
+    // arriving twice.
     Outcome save(const survey::Model& model, const Progress& progress);
+
+    // Starts the station database's integrity check on a thread and a connection of its own,
+    // while the respondent answers; the next save takes its finding, waiting for it when it is
+    // still under way. Without it the save checks on its own thread before it stores the row.
+    // waitCheckAhead() waits for a check started ahead (the benchmarks' driver).
+    void checkAhead();
+    void waitCheckAhead();
 
 private:
     struct Backlog;
@@ -67,6 +80,7 @@ private:
     platform::Connection station_;
     platform::Query responses_; // select * from tbl_app_datos
     platform::Query counter_;   // select * from tbl_app_Consecutivo
+    std::shared_future<std::optional<QString>> damageAhead_;
 };
 
 } // namespace sondix::station

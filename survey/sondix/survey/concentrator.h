@@ -27,9 +27,13 @@ public:
     // engine's code) on failure; then nothing was inserted.
     virtual Outcome insertMissing(const QList<Response>& responses, bool dryRun = false) = 0;
 
-    // Whether the concentrator holds this response (the whole row, as insertMissing compares
-    // it). Throws as insertMissing does.
-    virtual bool holds(const Response& response) = 0;
+    // Whether the concentrator holds every one of these responses (each whole row, as
+    // insertMissing compares it): the catch-up's check that the rows a station noted as arrived
+    // are all still there, whatever the concentrator lost or was restored to since. Cheap beside
+    // insertMissing: looked up by Id (a file) or by digest alone (a server, which answers only
+    // about rows whose digests the caller brings, and so only about rows it holds itself).
+    // Throws as insertMissing does.
+    virtual bool holdsAll(const QList<Response>& responses) = 0;
 
     // Where it is, for messages.
     virtual QString name() const = 0;

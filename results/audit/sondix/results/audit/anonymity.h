@@ -14,7 +14,6 @@ inline constexpr int kDefaultMinComments = 10;
 struct Rules {
     int minGroup = kDefaultMinGroup;       // no figure of fewer respondents is shown
     int minComments = kDefaultMinComments; // a comment question's comments need this many
-    long long auditBudget = kAuditBudget;  // the audit's rank search, per report (see audit.h)
 };
 
 // Throws std::invalid_argument with an English message when the rules are below their limits.

@@ -50,19 +50,24 @@ QList<QStringList> codebookRows();
 // The codebook as CSV (same conventions as the responses).
 void writeCodebook(QIODevice& out);
 
-// One workbook written with libxlsxwriter in constant-memory mode: the responses sheet row by
-// row as they arrive, then the codebook and the per-question summary.
+// One workbook written with libxlsxwriter in constant-memory mode: first a sheet that says what
+// the file is (every answer as stored, not to be shared as results), the responses sheet row by
+// row as they arrive, then the codebook and, where the same run audits the page's figures, the
+// per-question summary made from them (the page's own numbers). Without them there is no
+// summary: figures computed from every row, outside the publication ledger, could be set beside
+// a page to tell apart the responses it holds back.
 class XlsxWriter {
 public:
-    XlsxWriter(const QString& path, bool labels);
+    XlsxWriter(const QString& path, bool labels, bool summary);
     ~XlsxWriter();
     XlsxWriter(const XlsxWriter&) = delete;
     XlsxWriter& operator=(const XlsxWriter&) = delete;
 
     void add(const QString& id, std::span<const int> answers, const QString& comment,
              const QString& comment2);
-    // Writes the other sheets and closes the file; throws platform::Error on failure.
-    void finish(const Report& report);
+    // Writes the other sheets (the summary from the audited `report`, given when the workbook
+    // was opened with one) and closes the file; throws platform::Error on failure.
+    void finish(const Report* report);
 
 private:
     struct Impl;

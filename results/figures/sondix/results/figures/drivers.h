@@ -37,14 +37,32 @@ struct Driver {
     int hundredths;  // Spearman's rho in hundredths, -100..100, rounded half away from zero
     int favourable;  // the question's favourable answers, as its figures show them
     int base;        // its answers
-    bool lowScoring; // favourable share below the median of the questions correlated
+    qsizetype topic; // its topic's place in Report::topics
 };
+
+// A topic's association with engagement: that of its most associated question.
+struct TopicDriver {
+    const survey::Page* page;
+    qsizetype topic;    // its place in Report::topics
+    Driver strongest;   // its question of the largest |rho|
+    int favourable = 0; // the topic's favourable answers, as its figures show them
+    int base = 0;       // its answers
+    // "Actuar primero": at least a moderate association, among the more associated half of the
+    // topics listed and below the median of their favourable shares. Where every topic is alike
+    // nothing is marked.
+    bool actFirst = false;
+};
+
+// How a reader names an association: "fuerte" from 0,50, "moderada" from 0,30, else "débil".
+inline constexpr int kStrongAssociation = 50;
+inline constexpr int kModerateAssociation = 30;
 
 struct Drivers {
     const survey::Page* engagement = nullptr;
-    int respondents = 0;     // with an engagement score, counted in the publication shown
-    bool retained = false;   // as last published
-    QList<Driver> strongest; // up to kShownDrivers, by strength (|rho|), strongest first
+    int respondents = 0;       // with an engagement score, counted in the publication shown
+    bool retained = false;     // as last published
+    QList<Driver> strongest;   // up to kShownDrivers, by strength (|rho|), strongest first
+    QList<TopicDriver> topics; // every topic with a question correlated, strongest first
 };
 
 class EngagementTables {

@@ -15,6 +15,10 @@ public:
     // Escaped for a text node and for a double-quoted attribute value alike.
     PageText& text(QStringView data);
     PageText& text(long long number);
+    // Data inside the page's style sheet, as a quoted CSS string: every character but ASCII
+    // letters, digits and spaces written as its escaped code point, so that nothing in it can end
+    // the string or the style sheet.
+    PageText& cssString(QStringView data);
 
     template <std::size_t N> PageText& markup(const char16_t (&literal)[N]) {
         static_assert(N > 0);

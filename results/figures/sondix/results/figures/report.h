@@ -165,6 +165,8 @@ struct Report {
     std::shared_ptr<const Report> earlier;
     // Of an area page: its group and the site; absent on the site's own page.
     std::optional<Area> area;
+    // The survey's name and period as the facilitator gives it (--titulo), or empty.
+    QString title;
     // On the site's page: the area pages written with it.
     QList<AreaLink> areaLinks;
 };

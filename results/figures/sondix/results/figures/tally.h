@@ -38,10 +38,6 @@ public:
     // survey, each group with its headcount where the staff list counts it.
     Report report(const Rules& rules, const StaffList& staff = {},
                   const std::vector<Release>& history = {}) const;
-    // The figures of everyone and of each topic's respondents as report() gives them in a first
-    // publication, without any breakdown. The audit then has no group to choose, and decides as
-    // it does for the whole report: a population is shown when it holds the minimum.
-    Report totals(const Rules& rules) const;
 
     // The page of one group of the site's report (`site`, as report() gave it): the group's
     // participation, topics, questions and services as the site's publication released them for
@@ -83,8 +79,6 @@ private:
                               const std::optional<GroupKey>& group, const Rules& rules) const;
     QList<ServiceFigures> serviceFigures(Figures& figures, const std::optional<GroupKey>& group,
                                          const Rules& rules) const;
-    Report compute(const Rules& rules, const StaffList& staff, const std::vector<Release>& history,
-                   bool breakdowns) const;
 
     // saysNothing(), remembered for the last few thousand texts.
     bool saysNothingOf(const QString& comment);

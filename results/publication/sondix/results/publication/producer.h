@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace sondix::results {
 
@@ -29,6 +30,10 @@ struct Request {
     QStringList areasBy;
     QStringList areaScopes;
     QString folder;
+    QString title; // the survey's name and period, on every page (--titulo)
+    // Told how far the work is, now and then (at most a few times a second): the rows read so
+    // far, then the outputs being written. Optional.
+    std::function<void(const QString& stage)> progress;
     bool labels = false;
     Rules rules;
     int lockWaitSeconds = 30;
