@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTranslator>
+#include <QWindow>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -45,6 +48,46 @@ void loadQtSpanish() {
         delete translator;
 }
 
+// A box over its owner that keeps the owner's keyboard. Under the kiosk's compositor (cage's
+// Xwayland) a box that took the keyboard left it to nobody once it closed, until the next click:
+// the compositor's window manager counts the box as its program's focused window and gives the
+// keyboard to no other when the box goes. So the owner keeps the keyboard and its keys go to the
+// box; every other press on the owner is dropped while the box is up, as a modal box's would be.
+class BoxInput : public QObject {
+public:
+    explicit BoxInput(QMessageBox& box) : box_(box) { qApp->installEventFilter(this); }
+    ~BoxInput() override { qApp->removeEventFilter(this); }
+    BoxInput(const BoxInput&) = delete;
+    BoxInput& operator=(const BoxInput&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (!window || window == box_.windowHandle() || !box_.isVisible())
+            return QObject::eventFilter(watched, event);
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            QCoreApplication::sendEvent(box_.focusWidget() ? box_.focusWidget() : &box_, event);
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+            return true;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+
+private:
+    QMessageBox& box_;
+};
+
 void showBox(const QString& kind, QMessageBox::Icon icon, const QString& text) {
     const QString title = applicationTitle();
     if (recorder()) {
@@ -52,18 +95,28 @@ void showBox(const QString& kind, QMessageBox::Icon icon, const QString& text) {
         return;
     }
     loadQtSpanish();
-    QMessageBox box(icon, title, text, QMessageBox::Ok, boxOwner());
-    box.setWindowModality(Qt::ApplicationModal);
+    QWidget* const owner = boxOwner();
+    QMessageBox box(icon, title, text, QMessageBox::Ok, owner);
     // The box places and stacks itself instead of asking a window manager. The kiosk's
     // compositor (cage's Xwayland) answers no request of a second window: the box kept the
     // 100 x 30 it was created with, drawn empty, and stayed below the full-screen window in X's
     // stacking, so that every click went to the window it blocks. Unmanaged, the box is made at
-    // its size, on top, over its owner's middle; the activation gives it the keyboard, which no
-    // window manager hands to such a window.
+    // its size, on top, over its owner's middle.
+    // Without an owner, nothing else is to be answered: the box is modal and takes the keyboard.
+    // (Its modality is set first: setting it after would drop the window flag.)
+    if (!owner)
+        box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::X11BypassWindowManagerHint);
+    if (!owner) {
+        box.exec();
+        return;
+    }
+    box.setAttribute(Qt::WA_ShowWithoutActivating);
+    const BoxInput input(box);
+    QEventLoop loop;
+    QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
     box.show();
-    box.activateWindow();
-    box.exec();
+    loop.exec(QEventLoop::DialogExec);
 }
 
 } // namespace

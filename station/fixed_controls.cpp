@@ -22,6 +22,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QProgressBar>
@@ -109,6 +110,18 @@ TFrmEncuesta::TFrmEncuesta(const StationSettings& settings, platform::Connection
 TFrmEncuesta::~TFrmEncuesta() = default;
 
 bool TFrmEncuesta::event(QEvent* e) {
+    // Return and Enter press the focused button as Space does: a push button outside a dialog
+    // leaves them to its window, where they did nothing ("Salir" among them).
+    if (e->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        auto* button = qobject_cast<QPushButton*>(focusWidget());
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers() == Qt::NoModifier && button && button->isEnabled() &&
+            button->isVisible()) {
+            button->click();
+            return true;
+        }
+    }
     const bool handled = QWidget::event(e);
     // Each timer fires once the paint has reached the screen: the title page's first paint
     // makes the information page, the information page's first paint the rest.

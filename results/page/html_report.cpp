@@ -406,8 +406,10 @@ void comments(PageText& page, const Report& report) {
                 u"alfabético, sin relación con el orden de las respuestas; un comentario repetido "
                 u"aparece una vez con su número. No se cuentan los que no dicen nada («sin "
                 u"comentarios», «ninguno», «n/a»...). Cada comentario aparece en cada tema del "
-                u"que habla; los que no hablan de ninguno, en «Otros». Impreso, el que habla de "
-                u"varios temas aparece solo en el primero.</p>");
+                u"que habla; los que no hablan de ninguno, en «Otros». Los temas van del que "
+                u"reúne más comentarios al que menos, y decir dónde pasa algo (un turno, una "
+                u"planta, un departamento) no es un tema. Impreso, el que habla de varios temas "
+                u"aparece solo en el primero.</p>");
     for (const CommentList& list : report.comments) {
         page.markup(u"<section class=\"comments\" id=\"c-")
             .text(list.question->key)

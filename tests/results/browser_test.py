@@ -380,6 +380,11 @@ with tempfile.TemporaryDirectory() as tmp:
           "the page does not say that association is not cause")
     check(STATION in dom.texts("td", "part-estacion"),
           f"the workstation {STATION!r} is not in {dom.texts('td', 'part-estacion')}")
+    # Workstations in the order people count them: M2- before M10-.
+    numbered = [int(m.group(1)) for t in dom.texts("td", "part-estacion")
+                if (m := re.fullmatch(r"M(\d+)-", t))]
+    check(len(numbered) >= 10 and numbered == sorted(numbered),
+          f"the workstations come as {numbered}")
     # The damaged row is counted, and its Id is nowhere on the page.
     check("1 respuesta guarda" in dom.text_by_id.get("danados", ""),
           f"the damaged rows read {dom.text_by_id.get('danados')!r}")

@@ -18,6 +18,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 
 namespace sondix::test {
 namespace {
@@ -177,6 +178,53 @@ TEST_F(ReportCommand, AnOutputThatCannotBePutInPlaceLeavesTheOthersAsTheyWere) {
                            QStringLiteral("informe.html"), QStringLiteral("libro.csv"),
                            QStringLiteral("registro-encuesta.json"), QStringLiteral("sondix")}))
         << left.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(ReportCommand, SharedOutputsTakeTheUsualModeRowsAndTheLedgerStayTheOwners) {
+    writeDatabase(path(QStringLiteral("DBEncuesta.mdb")), randomRows(40, 8));
+    // Each output and who may read it under a umask of 027: the page, the figures file, the
+    // codebook (no one's answers) and the area pages as any new file; the rows and the ledger
+    // their owner alone. A file already there, readable by all, gives up its mode with its
+    // contents.
+    const struct {
+        const char* option;
+        const char* file;
+        int mode;
+        bool there;
+    } outputs[] = {
+        {"--html", "r.html", 0640, true},     {"--cifras", "r.json", 0640, false},
+        {"--libro", "libro.csv", 0640, true}, {"--csv", "r.csv", 0600, true},
+        {"--xlsx", "r.xlsx", 0600, true},     {"--registro", "registro", 0600, false},
+        {"--carpeta", "areas", 0750, false},
+    };
+    QStringList arguments{QStringLiteral("--por"), QStringLiteral("Planta")};
+    for (const auto& output : outputs) {
+        const QString file = path(QString::fromLatin1(output.file));
+        if (output.there) {
+            QFile earlier(file);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(earlier.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ReadOther | QFileDevice::WriteOther));
+        }
+        arguments << QString::fromLatin1(output.option) << file;
+    }
+    arguments << path(QStringLiteral("DBEncuesta.mdb"));
+    const mode_t usual = ::umask(027);
+    const Finished run = report(arguments);
+    ::umask(usual);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const auto modeOf = [](const QString& file) {
+        struct stat status {};
+        return ::stat(QFile::encodeName(file).constData(), &status) == 0
+                   ? static_cast<int>(status.st_mode & 07777)
+                   : -1;
+    };
+    for (const auto& output : outputs)
+        EXPECT_EQ(modeOf(path(QString::fromLatin1(output.file))), output.mode) << output.file;
+    const QStringList pages = QDir(path(QStringLiteral("areas"))).entryList(QDir::Files);
+    ASSERT_FALSE(pages.isEmpty());
+    for (const QString& page : pages)
+        EXPECT_EQ(modeOf(path(QStringLiteral("areas/") + page)), 0640) << page.toStdString();
 }
 
 TEST_F(ReportCommand, AnEmptyConcentratorSaysThereAreNoResponsesYet) {

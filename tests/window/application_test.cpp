@@ -69,8 +69,12 @@ TEST(MessageBox, ShowsItsTextWithQtsSpanishButtonAndPlacesItselfOnTop) {
     QTimer poll;
     int tries = 1000;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) {
+        QMessageBox* box = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* shown = qobject_cast<QMessageBox*>(widget); shown && shown->isVisible())
+                box = shown;
+        }
+        if (!box) {
             if (--tries == 0)
                 poll.stop(); // the box never came: the test fails below, showMessage hangs
             return;
