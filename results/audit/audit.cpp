@@ -343,6 +343,11 @@ AuditResult audit(const std::vector<Atom>& atoms, const std::vector<Release>& hi
     }
     partition = std::move(best->first);
     release = std::move(best->second);
+    // One crossing after another, each its largest crews first: a later crossing's crews cost
+    // an earlier one's nothing.
+    std::stable_sort(crossed.begin(), crossed.end(), [](const Item& a, const Item& b) {
+        return a.group.dimension < b.group.dimension;
+    });
     grow(partition, release, crossed);
     // Everyone's release always holds here (the newcomers are at least the minimum, and earlier
     // classes held when they were shown); without it nothing would be counted.

@@ -23,10 +23,12 @@ constexpr qsizetype kMaxTopics = 16;
 constexpr int kWaveShift = 46;
 constexpr int kMaxWave = (1 << 17) - 1;
 
-// The classification questions crossed in a breakdown of their own: plant and shift, the crew a
-// supervisor leads.
+// The classification questions crossed in a breakdown of their own: the crews a supervisor leads,
+// a plant's shift and a department's. The audit decides them in this order, so a department's
+// crews are shown only beside every plant's crew the report shows without them.
 const std::pair<QString, QString> kCrossed[] = {
     {QStringLiteral("Planta"), QStringLiteral("Turno")},
+    {QStringLiteral("Departamento"), QStringLiteral("Turno")},
 };
 
 // The counts of values 1..5 of one item from an atom's or a group's sums.
