@@ -3,7 +3,8 @@
 //   - the HTML report vs sqlite3 reading the file once (count and sum of every answer column);
 //   - the HTML report compared with a previous survey of 100,000 (--anterior) vs sqlite3 reading
 //     both files once;
-//   - the HTML report with every department's, plant's, shift's and crew's page (--por) vs the
+//   - the HTML report with every department's, plant's, shift's and crew's page (--por; a plant's
+//     crews and a department's) vs the
 //     HTML report alone;
 //   - the CSV export vs sqlite3 -csv dumping the same rows;
 //   - the XLSX export's peak memory (the whole process) with 100,000 rows vs 10,000 rows.
@@ -125,13 +126,13 @@ int main(int argc, char** argv) {
         const Measure page = measure(
             {report, QStringLiteral("--html"), html, QStringLiteral("--registro"), ledger, big},
             sink);
-        const Measure everyArea =
-            measure({report, QStringLiteral("--html"), html, QStringLiteral("--registro"), ledger,
-                     QStringLiteral("--por"), QStringLiteral("Departamento"),
-                     QStringLiteral("--por"), QStringLiteral("Planta"), QStringLiteral("--por"),
-                     QStringLiteral("Turno"), QStringLiteral("--por"),
-                     QStringLiteral("Planta,Turno"), QStringLiteral("--carpeta"), areas, big},
-                    sink);
+        const Measure everyArea = measure(
+            {report, QStringLiteral("--html"), html, QStringLiteral("--registro"), ledger,
+             QStringLiteral("--por"), QStringLiteral("Departamento"), QStringLiteral("--por"),
+             QStringLiteral("Planta"), QStringLiteral("--por"), QStringLiteral("Turno"),
+             QStringLiteral("--por"), QStringLiteral("Planta,Turno"), QStringLiteral("--por"),
+             QStringLiteral("Departamento,Turno"), QStringLiteral("--carpeta"), areas, big},
+            sink);
         const Measure both = measure({QStringLiteral("sqlite3"), big, bothQuery(previous)}, sink);
         const Measure compared =
             measure({report, QStringLiteral("--html"), html, QStringLiteral("--registro"), ledger,

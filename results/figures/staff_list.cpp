@@ -27,16 +27,16 @@ struct Column {
     QHash<int, bool> known;
 };
 
-// In the questionnaire's order, so that two of them make the crossed breakdown's key
-// ("Planta-Turno"). The department comes last, and is what a file without a header names.
+// In the order that makes two of them the crossed breakdowns' keys ("Planta-Turno",
+// "Departamento-Turno"). The department is what a file without a header names.
 QList<Column> columns() {
     const struct {
         const char* key;
         const char* noun;
         const char* title;
     } named[] = {{"Planta", "plant", "planta"},
-                 {"Turno", "shift", "turno"},
-                 {"Departamento", "department", "departamento"}};
+                 {"Departamento", "department", "departamento"},
+                 {"Turno", "shift", "turno"}};
     QList<Column> result;
     for (const auto& n : named) {
         Column column{QString::fromLatin1(n.key),
@@ -53,7 +53,7 @@ QList<Column> columns() {
     }
     return result;
 }
-constexpr qsizetype kDepartment = 2;
+constexpr qsizetype kDepartment = 1;
 
 // The cells of a line, split at each ',' or ';' outside double quotes, each trimmed; a cell that
 // begins with a quote is read up to its closing quote ("" inside is one "). Nothing for a quote

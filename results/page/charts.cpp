@@ -187,6 +187,10 @@ constexpr int kCellHeight = 34;
 constexpr int kChangeHeight = 12; // the third line of every cell, when there is an earlier survey
 constexpr int kHeaderHeight = 150;
 constexpr int kSiteGap = 8; // between the site's row and the groups'
+// The most characters of a row's name on one line (a phone's width less a cell), and the step
+// between its two lines when it takes two.
+constexpr qsizetype kLongestNameLine = 36;
+constexpr int kNameLineHeight = 13;
 
 // A cell's line in small print under its figure, centred in the cell at `x`: the difference
 // from the site, or the change since the earlier survey.
@@ -270,8 +274,17 @@ void heatMap(PageText& page, const Report& report, qsizetype index) {
     }
     // The site's row first, then the groups'. A row with a figure kept as last published while
     // its newcomers are too few to be told apart is marked, and the mark explained below.
-    QStringList labels{QStringLiteral("Total (") + countText(report.responses) +
-                       QStringLiteral(")")};
+    // Room for the longest name (up to 8.5 px a character at 12 px, in capitals, and eight for its
+    // count) and, on the right, for the last slanted topic title. A crew's name too long for a
+    // phone beside a cell ("LABORATORIO DE PRUEBA FUNCIONAL · ADMINISTRATIVO") takes two lines,
+    // its shift under it.
+    qsizetype oneLine = 0;
+    for (qsizetype g : rows)
+        oneLine = std::max(oneLine, breakdown.groups[g].caption.size() + 8);
+    const bool twoLines = breakdown.across && oneLine > kLongestNameLine;
+    QList<QStringList> labels{
+        {QStringLiteral("Total (") + countText(report.responses) + QStringLiteral(")")}};
+    qsizetype longest = labels.front().front().size();
     bool anyRetained = false;
     for (qsizetype g : rows) {
         bool retained = breakdown.groups[g].retained;
@@ -279,19 +292,20 @@ void heatMap(PageText& page, const Report& report, qsizetype index) {
             retained = retained ||
                        (g < topicCells.size() && topicCells[g].figures && topicCells[g].retained);
         anyRetained = anyRetained || retained;
-        labels.append(breakdown.groups[g].caption + QStringLiteral(" (") +
-                      groupCountText(breakdown.groups[g], minGroup) + QStringLiteral(")") +
-                      (retained ? QStringLiteral(" *") : QString()));
+        const QString& caption = breakdown.groups[g].caption;
+        const qsizetype dot = twoLines ? caption.lastIndexOf(QStringLiteral(" · ")) : -1;
+        QStringList lines =
+            dot > 0 ? QStringList{caption.left(dot), caption.mid(dot)} : QStringList{caption};
+        for (const QString& line : lines)
+            longest = std::max(longest, line.size() + (&line == &lines.back() ? 8 : 0));
+        lines.back() += QStringLiteral(" (") + groupCountText(breakdown.groups[g], minGroup) +
+                        QStringLiteral(")") + (retained ? QStringLiteral(" *") : QString());
+        labels.append(lines);
     }
+    const int labelWidth = static_cast<int>(longest) * 17 / 2 + 12;
     const auto rowY = [&](qsizetype r) {
         return kHeaderHeight + cellHeight * static_cast<int>(r) + (r > 0 ? kSiteGap : 0);
     };
-    // Room for the longest name (up to 8.5 px a character at 12 px, in capitals, and eight for its
-    // count) and, on the right, for the last slanted topic title.
-    qsizetype longest = labels.front().size();
-    for (qsizetype g : rows)
-        longest = std::max(longest, breakdown.groups[g].caption.size() + 8);
-    const int labelWidth = static_cast<int>(longest) * 17 / 2 + 12;
     const auto topics = static_cast<int>(report.topics.size());
     const int width = labelWidth + kCellWidth * topics + 130;
     const int height = rowY(labels.size()) + 4;
@@ -313,15 +327,27 @@ void heatMap(PageText& page, const Report& report, qsizetype index) {
         .text(share(labelWidth))
         .markup(u"%\" font-size=\"12\">");
     for (qsizetype r = 0; r < labels.size(); ++r) {
+        const QStringList& lines = labels[r];
+        const int first =
+            rowY(r) + cellHeight / 2 + 4 - kNameLineHeight / 2 * static_cast<int>(lines.size() - 1);
         page.markup(u"<text x=\"")
             .text(labelWidth - 8)
             .markup(u"\" y=\"")
-            .text(rowY(r) + cellHeight / 2 + 4)
+            .text(first)
             .markup(u"\" text-anchor=\"end\" class=\"group\" font-weight=\"")
             .text(r == 0 ? QStringLiteral("bold") : QStringLiteral("normal"))
-            .markup(u"\">")
-            .text(labels[r])
-            .markup(u"</text>");
+            .markup(u"\">");
+        if (lines.size() == 1)
+            page.text(lines.front());
+        for (qsizetype l = 0; lines.size() > 1 && l < lines.size(); ++l)
+            page.markup(u"<tspan x=\"")
+                .text(labelWidth - 8)
+                .markup(u"\" dy=\"")
+                .text(l == 0 ? 0 : kNameLineHeight)
+                .markup(u"\">")
+                .text(lines[l])
+                .markup(u"</tspan>");
+        page.markup(u"</text>");
     }
     page.markup(u"</svg><svg class=\"heat\" width=\"")
         .text(width - labelWidth)
@@ -351,13 +377,13 @@ void heatMap(PageText& page, const Report& report, qsizetype index) {
     QList<HeatCell> site;
     for (qsizetype t = 0; t < report.topics.size(); ++t)
         site.append(siteCell(report.topics[t], earlierTopic(report, t), minGroup));
-    cellRow(page, labelWidth, rowY(0), cellHeight, labels[0], site, true);
+    cellRow(page, labelWidth, rowY(0), cellHeight, labels[0].join(u' '), site, true);
     for (qsizetype r = 0; r < rows.size(); ++r) {
         QList<HeatCell> cells;
         for (qsizetype t = 0; t < report.topics.size() && t < breakdown.cells.size(); ++t)
             cells.append(heatCell(breakdown.cells[t][rows[r]], report.topics[t].figures,
                                   earlierCell(report, index, t, rows[r]), pattern, minGroup));
-        cellRow(page, labelWidth, rowY(r + 1), cellHeight, labels[r + 1], cells, false);
+        cellRow(page, labelWidth, rowY(r + 1), cellHeight, labels[r + 1].join(u' '), cells, false);
     }
     page.markup(u"</svg></div>");
     if (anyRetained)

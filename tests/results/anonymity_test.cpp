@@ -158,9 +158,12 @@ struct Outcome {
     std::vector<std::vector<std::vector<test::Figure>>> figures; // [report][attacked topic]
     std::vector<int> since;                                      // per member
     std::vector<Report> reports;
-    // Groups of a single question the first report would show without the crossed breakdown
-    // but does not show with it, over every population.
+    // Groups of a single question the first report would show without the crossed breakdowns
+    // but does not show with them, over every population.
     int singleLost = 0;
+    // Groups of a single question and plant crews it would show without the department crews
+    // but does not show with them.
+    int plantCrewsLost = 0;
     // [report][attacked topic] the topic figure of every area page (Tally::area) of the report,
     // and how many of them differed from the site's own cell of the group.
     std::vector<std::vector<std::vector<test::Figure>>> areaFigures;
@@ -260,12 +263,24 @@ Outcome withAudit(const std::vector<Member>& members, const std::vector<Encoded>
             std::vector<Atom> single = counted;
             for (Atom& atom : single)
                 atom.groups.resize(dimensionKeys().size());
+            const auto singles = static_cast<int>(dimensionKeys().size());
+            std::vector<Atom> plantCrews = counted;
+            for (Atom& atom : plantCrews)
+                atom.groups.resize(dimensionKeys().size() + 1);
             const Release alone = audit(single, {}, tally.populations(), minGroup).release;
-            for (std::size_t p = 0; p < alone.populations.size(); ++p) {
+            const Release withPlantCrews =
+                audit(plantCrews, {}, tally.populations(), minGroup, singles).release;
+            auto lost = [&](const Release& without, std::size_t p) {
                 const std::vector<GroupKey>& crossed = r.releases.back().populations[p].groups;
-                for (const GroupKey& group : alone.populations[p].groups)
-                    outcome.singleLost +=
-                        std::binary_search(crossed.begin(), crossed.end(), group) ? 0 : 1;
+                return std::count_if(without.populations[p].groups.begin(),
+                                     without.populations[p].groups.end(), [&](const GroupKey& g) {
+                                         return !std::binary_search(crossed.begin(), crossed.end(),
+                                                                    g);
+                                     });
+            };
+            for (std::size_t p = 0; p < alone.populations.size(); ++p) {
+                outcome.singleLost += static_cast<int>(lost(alone, p));
+                outcome.plantCrewsLost += static_cast<int>(lost(withPlantCrews, p));
             }
         }
         if (!r.published)
@@ -438,7 +453,7 @@ TEST(Anonymity, AReaderWhoKnowsEveryProfileSolvesNothingThroughTheAudit) {
     std::mt19937 random(20261215);
     int crossLeaks = 0, timeLeaks = 0, auditedLeaks = 0, sets = 0;
     std::array<long long, 2> shownBefore{}, stillShown{};
-    int singleLost = 0;
+    int singleLost = 0, plantCrewsLost = 0;
     for (int round = 0; round < 200; ++round) {
         const int minGroup = std::uniform_int_distribution<int>(3, 6)(random);
         int reports = 1;
@@ -466,6 +481,7 @@ TEST(Anonymity, AReaderWhoKnowsEveryProfileSolvesNothingThroughTheAudit) {
 
         const Outcome audited = withAudit(members, encoded, reports, minGroup);
         singleLost += audited.singleLost;
+        plantCrewsLost += audited.plantCrewsLost;
         for (std::size_t t = 0; t < std::size(kAttacked); ++t) {
             const auto leaks =
                 leaksIn(members, encoded, audited.since, audited.figures, t, 1, reports, minGroup);
@@ -493,13 +509,17 @@ TEST(Anonymity, AReaderWhoKnowsEveryProfileSolvesNothingThroughTheAudit) {
               << "hiding showed in a first report, the audit shows " << stillShown[0] << " of "
               << shownBefore[0] << " (everyone and the single breakdowns) and " << stillShown[1]
               << " of " << shownBefore[1] << " (plant x shift); groups of a single question "
-              << "the plant x shift breakdown cost: " << singleLost << "\n";
+              << "the crossed breakdowns cost: " << singleLost
+              << "; groups and plant crews the department crews cost: " << plantCrewsLost << "\n";
     EXPECT_GT(crossLeaks, 10);
     EXPECT_GT(timeLeaks, 10);
     EXPECT_EQ(auditedLeaks, 0);
     // The audit hides crews before plants, shifts, classifications or departments: on these data
     // the crossed breakdown hides no group of the single ones.
     EXPECT_EQ(singleLost, 0);
+    // A department's crews are decided after every plant's: they hide no group or crew shown
+    // without them.
+    EXPECT_EQ(plantCrewsLost, 0);
     // What the guarantee against the answers' bounds costs on these small, fragmented data:
     // every class of respondents counted alike must hold the minimum, so the audit keeps 42 % of
     // the single cells and 6 % of the crews (94 % and 49 % when it refused linear combinations

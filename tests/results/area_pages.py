@@ -119,7 +119,8 @@ with tempfile.TemporaryDirectory() as tmp:
     check(not os.path.exists(site_file) and not os.path.exists(ledger), "written beside a failure")
 
     run(REPORT, "--html", site_file, "--cifras", figures_file, "--libro", book_file, *common,
-        "--por", "Departamento", "--por", "Turno,Planta", "--alcance", "Clasificacion=1",
+        "--por", "Departamento", "--por", "Turno,Planta", "--por", "Departamento,Turno",
+        "--alcance", "Clasificacion=1",
         "--carpeta", folder, "--titulo", TITLE, db)
     before = digest(ledger)
 
@@ -172,7 +173,8 @@ with tempfile.TemporaryDirectory() as tmp:
         r'<section id="servicios">(.*?)</p>', site_page, re.S).group(1)), "services captioned")
     pages = sorted(os.listdir(folder))
     expected = set()
-    for column, key in (("Departamento", ("Departamento",)), ("Planta", ("Planta", "Turno"))):
+    for column, key in (("Departamento", ("Departamento",)), ("Planta", ("Planta", "Turno")),
+                        ("Departamento", ("Departamento", "Turno"))):
         for values in {tuple(r[k] for k in key) for r in rows}:
             expected.add(tuple(zip(key, values)))
     expected.add((("Clasificacion", 1),))
@@ -182,6 +184,7 @@ with tempfile.TemporaryDirectory() as tmp:
     check(sorted(links) == pages, f"the site links {len(links)} of {len(pages)} pages")
 
     compared = significant = hidden_pages = topics_checked = counted_hidden = 0
+    crews_checked = crews_shown = 0
     for name in pages:
         path = os.path.join(folder, name)
         check(mode(path) == 0o644, f"{name} is {oct(mode(path))}")
@@ -272,13 +275,38 @@ with tempfile.TemporaryDirectory() as tmp:
                       f"{name} {k or page_name}: z {z}, marked {bool(side.group(4))}")
         check('id="comentarios-area"' in page and 'class="comments"' not in page,
               f"{name}: comments on an area page")
+        if len(key) == 1 and key[0][0] == "Departamento":
+            # A department's hot spots are its crews: each shift someone of it works, with its
+            # count where the figures file shows the crew, else why not.
+            crews_checked += 1
+            at = page.find('id="grupo-Departamento-Turno"')
+            check(at >= 0, f"{name}: no crews")
+            labels = [re.fullmatch(r"(.*) \((.*)\)", page_text(name)).groups() for name in
+                      re.findall(r'class="group" font-weight="normal">(.*?)</text>',
+                                 page[at:page.find("</section>", at)])]
+            want = []
+            for shift in sorted({r["Turno"] for r in members}):
+                crew = groups[tuple(sorted(key + (("Turno", shift),)))]
+                people = sum(1 for r in members if r["Turno"] == shift)
+                shown = crew["personas"]
+                check(shown is None or shown == people, f"{name} shift {shift}: {shown}")
+                want.append((f"{captions['Departamento'][key[0][1]]} · "
+                             f"{captions['Turno'][shift]}",
+                             str(people) if shown is not None else
+                             "menos de 5" if people < MIN_GROUP else "reservado"))
+                crews_shown += shown is not None
+            check([(slug(c), n) for c, n in labels] == [(slug(c), n) for c, n in want],
+                  f"{name}: crews {labels}, expected {want}")
     check(compared > 1500 and 0 < significant < compared and hidden_pages >= 1 and
           topics_checked > 100,
           f"{compared} figures compared, {significant} significant, {hidden_pages} hidden pages, "
           f"{topics_checked} topics against the figures file")
+    check(crews_checked >= 5 and crews_shown > 0, f"{crews_checked} departments' crews checked, "
+          f"{crews_shown} crews shown")
     print(f"{len(pages)} pages, {compared} figures beside the site, {significant} significant, "
           f"{hidden_pages} hidden pages, {counted_hidden} with their count hidden, "
-          f"{topics_checked} topics against the figures file")
+          f"{topics_checked} topics against the figures file, {crews_shown} departments' crews "
+          f"shown")
     # Every group's topic in the figures file: its difference from the site and whether a z test
     # against the rest of the site finds it beyond chance. The summary's "Dónde actuar" starts
     # with the furthest below among those beyond chance.

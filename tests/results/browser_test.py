@@ -209,8 +209,8 @@ with tempfile.TemporaryDirectory() as tmp:
     bars = [e for e in svgs if e["attrs"].get("class") == "bar"]
     heat = [e for e in svgs if e["attrs"].get("class") == "heat"]
     check(len(bars) == 7 + 58 + 10, f"{len(bars)} bars: 7 topics, 58 questions, 10 services")
-    check(len(heat) == 5, f"{len(heat)} heat maps: plant, shift, classification, department, "
-          "plant and shift")
+    check(len(heat) == 6, f"{len(heat)} heat maps: plant, shift, classification, department, "
+          "plant and shift, department and shift")
     check(dom.text_by_id.get("total", "").strip() == "150", "the total is not 150")
 
     # One question's figures against the database, read independently.
@@ -289,7 +289,7 @@ with tempfile.TemporaryDirectory() as tmp:
     # band of the difference it writes; LÍNEA CEDRO's cells at the low end; the legend.
     bands = [(-10**9, -10, "#8c510a"), (-9, -5, "#d8b365"), (-4, -2, "#f6e8c3"),
              (-1, 1, "#f5f5f5"), (2, 4, "#c7eae5"), (5, 9, "#5ab4ac"), (10, 10**9, "#01665e")]
-    check(states.count("site") == 5 * 7, f"{states.count('site')} site cells, not 5 maps x 7")
+    check(states.count("site") == 6 * 7, f"{states.count('site')} site cells, not 6 maps x 7")
     rects = [e for e in dom.elements if e["tag"] == "rect" and "g.cell" in e["parents"]]
     coloured = 0
     check(len(rects) == len(cells), f"{len(rects)} cell rectangles for {len(cells)} cells")
@@ -395,7 +395,7 @@ with tempfile.TemporaryDirectory() as tmp:
     shot = os.path.join(SHOTS, "report.png")
     whole = os.path.join(tmp, "whole.png")
     # Tall enough to reach the first bar below the summary and the participation tables.
-    chromium(url, "--window-size=820,4400", "--hide-scrollbars", f"--screenshot={whole}")
+    chromium(url, "--window-size=820,8000", "--hide-scrollbars", f"--screenshot={whole}")
     colours = run("convert", whole, "-unique-colors", "txt:-").stdout.decode().upper()
     for name, colour in (("favourable", "#1B9E77"), ("unfavourable", "#D95F02"),
                          ("neutral", "#B8B8B8")):

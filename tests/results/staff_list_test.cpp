@@ -51,13 +51,15 @@ TEST(StaffList, PlantsAndShiftsByTheColumnsAHeaderNames) {
     test::TempDataHome home;
     const QString file = home.path() + QStringLiteral("/plantilla.csv");
     const QString department = QStringLiteral("Departamento"), plant = QStringLiteral("Planta"),
-                  shift = QStringLiteral("Turno"), crew = QStringLiteral("Planta-Turno");
+                  shift = QStringLiteral("Turno"), crew = QStringLiteral("Planta-Turno"),
+                  departmentCrew = QStringLiteral("Departamento-Turno");
     struct Case {
         const char* text;
         QHash<QString, QHash<int, int>> expected; // of these breakdowns; absent: none counted
     };
     const Case cases[] = {
-        // HR's roster summed per department x plant x shift: each breakdown, and the crews.
+        // HR's roster summed per department x plant x shift: each breakdown, and the crews of
+        // plants and of departments.
         {"Departamento;Planta;Turno;Personas\n"
          "PRODUCCION;Línea Roble;primero;10\n"
          "producción;LINEA ROBLE;A;5\n"
@@ -66,7 +68,8 @@ TEST(StaffList, PlantsAndShiftsByTheColumnsAHeaderNames) {
          {{department, {{11, 15}, {12, 6}}},
           {plant, {{1, 15}, {2, 4}, {6, 2}}},
           {shift, {{1, 14}, {4, 5}, {8, 2}}},
-          {crew, {{101, 10}, {104, 5}, {201, 4}, {608, 2}}}}},
+          {crew, {{101, 10}, {104, 5}, {201, 4}, {608, 2}}},
+          {departmentCrew, {{1101, 10}, {1104, 5}, {1201, 4}, {1208, 2}}}}},
         // Separate totals, a blank cell naming no group; columns in any order. No crew.
         {"turno,PLANTA,departamento,plantilla\n"
          ";Oficinas;;9\n"
@@ -81,7 +84,7 @@ TEST(StaffList, PlantsAndShiftsByTheColumnsAHeaderNames) {
     for (const Case& c : cases) {
         test::writeFile(file, c.text);
         const StaffList list = readStaffList(file);
-        for (const QString& key : {department, plant, shift, crew})
+        for (const QString& key : {department, plant, shift, crew, departmentCrew})
             EXPECT_EQ(list.value(key), c.expected.value(key)) << c.text << key.toStdString();
     }
 }
@@ -187,7 +190,7 @@ TEST(StaffList, MoreRespondentsThanTheListCountsMarkItOutOfDate) {
     const QJsonObject root = QJsonDocument::fromJson(figuresFile(report)).object();
     for (const QJsonValue& value : root.value(QStringLiteral("grupos")).toArray()) {
         const QJsonObject filter = value.toObject().value(QStringLiteral("filtro")).toObject();
-        if (filter.contains(QStringLiteral("Departamento")))
+        if (filter.size() == 1 && filter.contains(QStringLiteral("Departamento")))
             departments.insert(filter.value(QStringLiteral("Departamento")).toInt(),
                                value.toObject());
     }

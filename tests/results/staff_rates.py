@@ -46,7 +46,8 @@ def page_text(fragment):
 
 def index_of(column):
     """Where a breakdown's groups are in a (department, plant, shift) key."""
-    return {"Departamento": (0,), "Planta": (1,), "Turno": (2,), "Planta-Turno": (1, 2)}[column]
+    return {"Departamento": (0,), "Planta": (1,), "Turno": (2,), "Planta-Turno": (1, 2),
+            "Departamento-Turno": (0, 2)}[column]
 
 
 def summed(counts, column):
@@ -146,11 +147,11 @@ with tempfile.TemporaryDirectory() as tmp:
     # what the error says).
     cases = [
         ("department x plant x shift", site, site.crossed(),
-         ("Departamento", "Planta", "Turno", "Planta-Turno")),
+         ("Departamento", "Planta", "Turno", "Planta-Turno", "Departamento-Turno")),
         ("separate totals", site, site.separate(), ("Departamento", "Planta", "Turno")),
         ("department and headcount, as before", site, site.two_columns(), ("Departamento",)),
         ("a plant of two", small, small.crossed(),
-         ("Departamento", "Planta", "Turno", "Planta-Turno")),
+         ("Departamento", "Planta", "Turno", "Planta-Turno", "Departamento-Turno")),
         ("a malformed line", site, site.crossed() + "PRODUCCION;LINEA ROBLE;7\n",
          "expected a department, a plant, a shift and a headcount"),
         ("an unknown plant", site, site.crossed() + "PRODUCCION;Línea Nogal;A;4\n",
@@ -213,7 +214,7 @@ with tempfile.TemporaryDirectory() as tmp:
             check(group.get("plantilla_desactualizada", False) == (people > headcount),
                   f"{name}: {filtro} out of date is {group.get('plantilla_desactualizada')}")
             seen["rates"] += 1
-            seen["crews"] += column == "Planta-Turno"
+            seen["crews"] += column in ("Planta-Turno", "Departamento-Turno")
             seen["beyond"] += people > headcount
 
         # The summary: the site's rate, then each plant's and each shift's as the tables give

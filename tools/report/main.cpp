@@ -82,13 +82,14 @@ int main(int argc, char** argv) {
     option("plantilla",
            "The staff list, for response rates: a CSV of headcounts, the headcount last. A first "
            "line naming the columns before it (Departamento, Planta, Turno, in any order) gives "
-           "plants, shifts and their crews too; two columns without one give department and "
-           "headcount.",
+           "plants, shifts and their crews (a plant's or a department's shift) too; two columns "
+           "without one give department and headcount.",
            "FILE");
     option("por",
            "Write a page for each group of COLUMN (Departamento, Planta, Turno, Clasificacion) or "
-           "of two columns crossed (Planta,Turno) into --carpeta; repeat for several. Each page is "
-           "part of the same publication as the report, audited with it.",
+           "of two columns crossed (Planta,Turno or Departamento,Turno) into --carpeta; repeat "
+           "for several. Each page is part of the same publication as the report, audited with "
+           "it.",
            "COLUMN");
     option("alcance",
            "Write the page of one group, COLUMN=GROUP (Departamento=PRODUCCION, "

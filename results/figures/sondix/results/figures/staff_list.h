@@ -10,7 +10,8 @@
 // LÍNEA ROBLE), or by its stored number; an empty cell names none (the line counts that column's
 // groups not at all). So one file can give HR's roster summed per department × plant × shift,
 // one line each, or separate lines of department totals, plant totals and shift totals. A line
-// naming a plant and a shift also counts their crew (the crossed breakdown "Planta-Turno").
+// naming a plant and a shift also counts their crew (the crossed breakdown "Planta-Turno"), one
+// naming a department and a shift the department's crew ("Departamento-Turno").
 //
 // Nobody may be counted twice: every line naming a column names the same columns (department
 // lines alone and department × plant × shift lines together would add each department's people
@@ -23,7 +24,7 @@
 namespace sondix::results {
 
 // Headcounts by breakdown: Breakdown::key() ("Departamento", "Planta", and for two columns named
-// on one line "Planta-Turno", in the questionnaire's order, as a crossed breakdown is keyed) -> a
+// on one line "Planta-Turno" or "Departamento-Turno", as a crossed breakdown is keyed) -> a
 // group's value (a crossed group's crossedValue(), tally.h) -> its people. A group the list does
 // not count is absent.
 using StaffList = QHash<QString, QHash<int, int>>;
