@@ -79,7 +79,25 @@ void TFrmEncuesta::watchIdle() {
     else if (shown(p0) || shown(Panel1))
         idle_->watch(IdleReset::Watch::Off);
     else
-        idle_->watch(IdleReset::Watch::Questionnaire);
+        idle_->watch(IdleReset::Watch::Questionnaire, readingSeconds());
+}
+
+int TFrmEncuesta::readingSeconds() const {
+    // A page that only asks to be read gets the time a slow reader needs on top of the idle
+    // time: its words at 100 a minute (the information page's 169 words, 102 s).
+    constexpr int kWordsPerMinute = 100;
+    for (const Page& page : model_.questionnaire().pages()) {
+        if (!page.questions.isEmpty() || page.paragraphs.isEmpty())
+            continue;
+        const QWidget* panel = findChild<QWidget*>(page.name);
+        if (!panel || panel->isHidden())
+            continue;
+        qsizetype words = 0;
+        for (const survey::Paragraph& paragraph : page.paragraphs)
+            words += paragraph.text.split(QLatin1Char(' '), Qt::SkipEmptyParts).size();
+        return static_cast<int>((words * 60 + kWordsPerMinute - 1) / kWordsPerMinute);
+    }
+    return 0;
 }
 
 void TFrmEncuesta::hidePage(QFrame* page) {

@@ -123,6 +123,8 @@ private:
     void closeQuestionnaire();
     // What the idle reset watches on the page now shown.
     void watchIdle();
+    // The reading time of the page shown when it only asks to be read, else 0.
+    int readingSeconds() const;
     // Each page opens with the keyboard's focus on its first control, else on the next control.
     void focusFirstControl(QWidget* page);
 
