@@ -5,9 +5,11 @@
 #include "sondix/survey/questionnaire.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QLocale>
 #include <QStringList>
 #include <QTextToSpeech>
+#include <algorithm>
 
 namespace sondix::station {
 
@@ -17,9 +19,20 @@ QuestionReader::QuestionReader(QObject* parent)
         failed(speech_->errorString());
         return;
     }
-    const QLocale spanish(QLocale::Spanish);
-    speech_->setLocale(spanish);
-    if (speech_->locale().language() != QLocale::Spanish)
+    // Latin American Spanish where the server has it, else any Spanish.
+    const QList<QLocale> locales = speech_->availableLocales();
+    const auto spanish = [&locales](bool latinAmerican) {
+        return std::find_if(locales.begin(), locales.end(), [latinAmerican](const QLocale& l) {
+            return l.language() == QLocale::Spanish &&
+                   (!latinAmerican || l.territory() == QLocale::LatinAmerica);
+        });
+    };
+    auto chosen = spanish(true);
+    if (chosen == locales.end())
+        chosen = spanish(false);
+    if (chosen != locales.end())
+        speech_->setLocale(*chosen);
+    else
         appendToStationLog(stationNoteLine(
             QDateTime::currentDateTime(),
             QStringLiteral("Voz=si: el servidor de voz no tiene voz en español; lee con la suya")));

@@ -251,6 +251,17 @@ bool nothingExposed(const std::vector<Atom>& atoms, const std::vector<Release>& 
                         [&](long long size) { return size < minGroup; });
 }
 
+bool partHolds(const std::vector<Atom>& atoms, const std::vector<long long>& part,
+               const std::vector<Release>& releases, int minGroup) {
+    const Classes classes = classify(atoms, {releasesOf(releases, 0)});
+    std::vector<long long> in(classes.size.size(), 0);
+    for (std::size_t a = 0; a < atoms.size(); ++a) {
+        if (classes.of[a] >= 0)
+            in[static_cast<std::size_t>(classes.of[a])] += part[a];
+    }
+    return std::all_of(in.begin(), in.end(), [&](long long n) { return n == 0 || n >= minGroup; });
+}
+
 AuditResult audit(const std::vector<Atom>& atoms, const std::vector<Release>& history,
                   int populations, int minGroup, int crossedFrom) {
     long long newcomers = 0;

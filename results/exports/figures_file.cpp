@@ -166,11 +166,11 @@ QByteArray figuresFile(const Report& report) {
         for (qsizetype s = 0; s < report.services.size(); ++s) {
             const ServiceFigures& rated = report.services[s];
             QJsonObject figure = service(rated.figures);
-            if (rated.figures && report.waiting > 0)
+            if (rated.figures && (report.waiting > 0 || rated.retained))
                 figure.insert(QStringLiteral("retenida"), true);
             if (const ServiceFigures* before = earlierService(report, s)) {
                 QJsonObject earlierFigure = service(before->figures);
-                if (before->figures && report.earlier->waiting > 0)
+                if (before->figures && (report.earlier->waiting > 0 || before->retained))
                     earlierFigure.insert(QStringLiteral("retenida"), true);
                 addEarlier(figure, adequateShare(rated.figures), adequateShare(before->figures),
                            earlierFigure, changeBeyondChance(rated.figures, before->figures));

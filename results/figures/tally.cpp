@@ -329,9 +329,11 @@ public:
         return !group || atom.groups[static_cast<std::size_t>(group->dimension)] == group->value;
     }
 
-    // The last release that showed the group (everyone when none) of the population; 0: never.
-    int lastRelease(int population, const std::optional<GroupKey>& group) const {
-        for (int j = static_cast<int>(releases_.size()); j >= 1; --j) {
+    // The last release, up to `upTo` where given, that showed the group (everyone when none) of
+    // the population; 0: never.
+    int lastRelease(int population, const std::optional<GroupKey>& group, int upTo = 0) const {
+        const int from = upTo > 0 ? upTo : static_cast<int>(releases_.size());
+        for (int j = from; j >= 1; --j) {
             const PopulationRelease& release =
                 releases_[static_cast<std::size_t>(j - 1)]
                     .populations[static_cast<std::size_t>(population)];
@@ -426,12 +428,45 @@ Suppression hiddenAs(long long present, int minGroup) {
 } // namespace
 
 // The services of everyone, or of a group, as their last release showed it.
+// HR knows who claims a service (it pays the school reimbursement), so a service's raters are a
+// population of their own. Its site figures may be shown as of the last publication up to which
+// the raters each publication first counted are none or at least the minimum; a later
+// publication keeps them as of that one. Otherwise a wave with one new claimant gave that
+// person's rating by the change it made. (Its "No aplica" count is the claimants' complement,
+// which HR knows.)
+int Tally::serviceRelease(qsizetype service, const std::vector<Release>& releases, bool published,
+                          int minGroup) const {
+    const std::size_t at = serviceOffset() + static_cast<std::size_t>(service) * 3;
+    for (int j = static_cast<int>(releases.size()); j >= 1; --j) {
+        const bool last = published && j == static_cast<int>(releases.size());
+        std::vector<Atom> counted;
+        std::vector<long long> raters;
+        for (const AtomSums& atom : atoms_) {
+            if (atom.atom.wave == 0 ? !last : atom.atom.wave > j)
+                continue;
+            counted.push_back(atom.atom);
+            counted.back().groups.clear(); // the site's figures only
+            raters.push_back(atom.sums[at + kAdequate] + atom.sums[at + kInadequate]);
+        }
+        const std::vector<Release> upTo(releases.begin(), releases.begin() + j);
+        if (partHolds(counted, raters, upTo, minGroup))
+            return j;
+    }
+    return 0;
+}
+
 QList<ServiceFigures> Tally::serviceFigures(Figures& figures, const std::optional<GroupKey>& group,
-                                            const Rules& rules) const {
+                                            const Rules& rules,
+                                            const std::vector<int>& releases) const {
     QList<ServiceFigures> result;
-    const int j = figures.lastRelease(0, group);
+    const int shown = figures.lastRelease(0, group);
     for (qsizetype s = 0; s < serviceQuestions_.size(); ++s) {
-        ServiceFigures service{serviceQuestions_[s], std::nullopt};
+        const int allowed = releases[static_cast<std::size_t>(s)];
+        // The figure of the latest publication that showed the group and may show the service.
+        const int j = std::min(shown, allowed) > 0
+                          ? figures.lastRelease(0, group, std::min(shown, allowed))
+                          : 0;
+        ServiceFigures service{serviceQuestions_[s], std::nullopt, allowed, j < shown};
         if (j > 0) {
             const std::vector<long long>& sums = figures.sums(group, j);
             const std::size_t at = serviceOffset() + static_cast<std::size_t>(s) * 3;
@@ -543,7 +578,11 @@ Report Tally::report(const Rules& rules, const StaffList& staff,
                          : report.published && j == static_cast<int>(report.releases.size());
     };
 
-    report.services = serviceFigures(figures, std::nullopt, rules);
+    std::vector<int> serviceReleases;
+    for (qsizetype s = 0; s < serviceQuestions_.size(); ++s)
+        serviceReleases.push_back(
+            serviceRelease(s, report.releases, report.published, rules.minGroup));
+    report.services = serviceFigures(figures, std::nullopt, rules, serviceReleases);
 
     for (qsizetype c = 0; c < commentQuestions_.size(); ++c) {
         CommentList list{commentQuestions_[c], std::nullopt, std::nullopt, std::nullopt};
@@ -670,13 +709,23 @@ Report Tally::area(const std::shared_ptr<const Report>& site, qsizetype breakdow
     report.area = Area{breakdown, group, breakdownName(of) + u' ' + chosen.caption, chosen, site};
     Figures figures(*this, report.releases, report.published);
     const int everyone = figures.lastRelease(0, key);
-    report.anyShown = everyone > 0 && chosen.respondents.value_or(0) > 0;
-    if (!report.anyShown)
-        return report;
-    report.responses = *chosen.respondents;
-    report.services = serviceFigures(figures, key, report.rules);
+    // A group whose count is hidden may still have topics the publication shows (those who
+    // answered them are another population): its page shows those, its count "reservado".
+    report.responses = everyone > 0 ? chosen.respondents.value_or(0) : 0;
+    std::vector<int> serviceReleases;
+    for (const ServiceFigures& service : site->services)
+        serviceReleases.push_back(service.release);
+    report.services = serviceFigures(figures, key, report.rules, serviceReleases);
     for (qsizetype t = 0; t < topics_.size(); ++t)
         report.topics.append(topicFigures(figures, t, key, report.rules));
+    report.anyShown = report.responses > 0 ||
+                      std::any_of(report.topics.begin(), report.topics.end(),
+                                  [](const TopicFigures& t) { return t.figures.has_value(); });
+    if (!report.anyShown) {
+        report.topics.clear();
+        report.services.clear();
+        return report;
+    }
     // Comments are the site's only: their texts, compared between pages, would tell which small
     // group wrote one. Their number is left out with them.
     for (const survey::Question* question : commentQuestions_)

@@ -268,12 +268,21 @@ void heatMap(PageText& page, const Report& report, qsizetype index) {
         if (breakdown.groups[g].anyone())
             rows.append(g);
     }
-    // The site's row first, then the groups'.
+    // The site's row first, then the groups'. A row with a figure kept as last published while
+    // its newcomers are too few to be told apart is marked, and the mark explained below.
     QStringList labels{QStringLiteral("Total (") + countText(report.responses) +
                        QStringLiteral(")")};
-    for (qsizetype g : rows)
+    bool anyRetained = false;
+    for (qsizetype g : rows) {
+        bool retained = breakdown.groups[g].retained;
+        for (const QList<Cell>& topicCells : breakdown.cells)
+            retained = retained ||
+                       (g < topicCells.size() && topicCells[g].figures && topicCells[g].retained);
+        anyRetained = anyRetained || retained;
         labels.append(breakdown.groups[g].caption + QStringLiteral(" (") +
-                      groupCountText(breakdown.groups[g], minGroup) + QStringLiteral(")"));
+                      groupCountText(breakdown.groups[g], minGroup) + QStringLiteral(")") +
+                      (retained ? QStringLiteral(" *") : QString()));
+    }
     const auto rowY = [&](qsizetype r) {
         return kHeaderHeight + cellHeight * static_cast<int>(r) + (r > 0 ? kSiteGap : 0);
     };
@@ -351,6 +360,12 @@ void heatMap(PageText& page, const Report& report, qsizetype index) {
         cellRow(page, labelWidth, rowY(r + 1), cellHeight, labels[r + 1], cells, false);
     }
     page.markup(u"</svg></div>");
+    if (anyRetained)
+        page.markup(u"<p class=\"note retenidas\">* Cifras del informe anterior: el grupo tiene "
+                    u"respuestas nuevas, pero todavía no las suficientes para contarlas sin "
+                    u"distinguir a nadie; se cuentan en cuanto lleguen al menos ")
+            .text(minGroup)
+            .markup(u" entre las personas a las que las cifras cuentan por igual.</p>");
 }
 
 } // namespace sondix::results

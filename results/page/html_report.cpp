@@ -201,7 +201,7 @@ void participation(PageText& page, const Report& report) {
     const int minGroup = report.rules.minGroup;
     page.markup(u"<section id=\"participacion\"><h2>Participación</h2>"
                 u"<p>Respuestas en total: <b id=\"total\">")
-        .text(countText(report.responses))
+        .text(report.area && !report.area->counted() ? reservedText() : countText(report.responses))
         .markup(u"</b></p>");
     if (report.waiting > 0 && report.anyShown) {
         const bool one = report.waiting == 1;
@@ -406,8 +406,10 @@ void comments(PageText& page, const Report& report) {
                 u"alfabético, sin relación con el orden de las respuestas; un comentario repetido "
                 u"aparece una vez con su número. No se cuentan los que no dicen nada («sin "
                 u"comentarios», «ninguno», «n/a»...). Cada comentario aparece en cada tema del "
-                u"que habla; los que no hablan de ninguno, en «Otros». Impreso, el que habla de "
-                u"varios temas aparece solo en el primero.</p>");
+                u"que habla; los que no hablan de ninguno, en «Otros». Los temas van del que "
+                u"reúne más comentarios al que menos, y decir dónde pasa algo (un turno, una "
+                u"planta, un departamento) no es un tema. Impreso, el que habla de varios temas "
+                u"aparece solo en el primero.</p>");
     for (const CommentList& list : report.comments) {
         page.markup(u"<section class=\"comments\" id=\"c-")
             .text(list.question->key)
@@ -451,16 +453,18 @@ void damaged(PageText& page, const Report& report) {
 
 void rules(PageText& page, const Report& report) {
     page.markup(u"<section id=\"anonimato\"><h2>Anonimato</h2><p class=\"note\">Quien conozca "
-                u"la planta, el turno, la clasificación y el departamento de cada participante y "
-                u"qué páginas respondió, y guarde todos los informes y archivos de cifras de esta "
-                u"encuesta hechos en este equipo, no puede deducir ninguna cifra ni ningún "
-                u"comentario de un conjunto de menos de ")
+                u"la planta, el turno, la clasificación y el departamento de cada participante, "
+                u"qué páginas respondió y quién usa cada servicio, sepa que toda respuesta va de "
+                u"1 a 5 y guarde todos los informes y archivos de cifras de esta encuesta, hechos "
+                u"desde cualquier cuenta con el registro que se guarda junto a sus datos, no puede "
+                u"deducir ninguna cifra ni ningún comentario de un conjunto de menos de ")
         .text(report.rules.minGroup)
-        .markup(u" personas: toda cifra que pueda calcular a partir de las publicadas es una "
-                u"combinación de ellas, y antes de publicar se comprueba con aritmética exacta "
-                u"que toda combinación posible abarca al menos ")
+        .markup(u" personas: antes de publicar se comprueba, contando en números enteros, que "
+                u"las personas a las que todas las cifras cuentan por igual son siempre al menos ")
         .text(report.rules.minGroup)
-        .markup(u" personas. Por eso algunas cifras se muestran como «")
+        .markup(u"; entre ellas ninguna cifra distingue a nadie, ni siquiera en los extremos de su "
+                u"rango, salvo cuando todas respondieron lo mismo. Por eso algunas cifras se "
+                u"muestran como «")
         .text(reservedText())
         .markup(u"», y las respuestas llegadas después de un informe esperan hasta ser al "
                 u"menos ")
@@ -506,7 +510,8 @@ QByteArray htmlReport(const Report& report, const QDateTime& generated) {
     if (report.area && !report.anyShown) {
         hiddenArea(page, report);
         rules(page, report);
-    } else if (report.responses == 0 && report.waiting == 0 && report.damagedRows == 0) {
+    } else if (!report.area && report.responses == 0 && report.waiting == 0 &&
+               report.damagedRows == 0) {
         page.markup(u"<p class=\"empty\" id=\"vacio\">Todavía no hay respuestas.</p>");
     } else {
         summary(page, report);

@@ -331,6 +331,8 @@ void hotGroupList(PageText& page, const char16_t* id, const std::vector<HotGroup
 // from the rest beyond chance, each with its change since the earlier survey; then the few
 // furthest above it, where something works.
 void whereToAct(PageText& page, const Report& report) {
+    if (report.breakdowns.isEmpty())
+        return; // an area page without groups of its own
     const std::vector<HotGroup> below = hotGroups(report, true);
     const std::vector<HotGroup> above = hotGroups(report, false);
     page.markup(u"<div id=\"donde-actuar\"><h3>Dónde actuar</h3>");
@@ -358,11 +360,17 @@ qsizetype engagementTopic(const Report& report) {
 }
 
 void summary(PageText& page, const Report& report) {
-    page.markup(u"<section id=\"resumen\"><h2>Resumen</h2><p id=\"resumen-respuestas\">"
-                u"Respondieron <b>")
-        .text(countText(report.responses))
-        .markup(u"</b> ")
-        .text(report.responses == 1 ? u"persona" : u"personas");
+    page.markup(u"<section id=\"resumen\"><h2>Resumen</h2><p id=\"resumen-respuestas\">");
+    if (report.area && !report.area->counted())
+        page.markup(u"Respondieron <b>")
+            .text(reservedText())
+            .markup(
+                u"</b>: el número de este grupo no se publica; sí los temas que pueden publicarse");
+    else
+        page.markup(u"Respondieron <b>")
+            .text(countText(report.responses))
+            .markup(u"</b> ")
+            .text(report.responses == 1 ? u"persona" : u"personas");
     if (report.earlier)
         page.markup(u"; en la encuesta anterior, ").text(countText(report.earlier->responses));
     page.markup(u".</p>");

@@ -6,6 +6,7 @@
 #include "sondix/results/figures/staff_list.h"
 #include "sondix/results/figures/tally.h"
 #include "sondix/results/page/html_report.h"
+#include "sondix/results/page/participation_page.h"
 #include "sondix/results/publication/areas.h"
 #include "sondix/results/publication/ledger.h"
 #include "sondix/results/publication/pending_file.h"
@@ -118,6 +119,18 @@ struct Wave {
     }
 };
 
+// The site's headcount in a staff list: every kind of its lines adds up to the same staff.
+std::optional<int> siteHeadcount(const StaffList& staff) {
+    if (staff.isEmpty())
+        return std::nullopt;
+    QStringList kinds = staff.keys();
+    kinds.sort();
+    int total = 0;
+    for (const int headcount : staff.value(kinds.front()))
+        total += headcount;
+    return total;
+}
+
 // The survey's ledger: the file named, or the one beside its data (the first source), where a
 // ledger kept in the account's place of earlier versions is carried over from (returned second);
 // the account's place for a server's survey.
@@ -177,7 +190,7 @@ Outcome produce(const Request& request, const QDateTime& generated) {
     AreaFolder folder(request.folder);
 
     // Every output is opened beside its target before any source is read.
-    std::unique_ptr<FileOutput> html, figures, csvFile, codebook;
+    std::unique_ptr<FileOutput> html, figures, csvFile, codebook, participation;
     std::unique_ptr<PendingFile> xlsxFile;
     std::unique_ptr<CsvWriter> csv;
     std::unique_ptr<XlsxWriter> xlsx;
@@ -187,6 +200,9 @@ Outcome produce(const Request& request, const QDateTime& generated) {
         figures = std::make_unique<FileOutput>(request.figures, PendingFile::Access::Usual);
     if (!request.codebook.isEmpty())
         codebook = std::make_unique<FileOutput>(request.codebook, PendingFile::Access::Usual);
+    if (!request.participation.isEmpty())
+        participation =
+            std::make_unique<FileOutput>(request.participation, PendingFile::Access::Usual);
     if (!request.csv.isEmpty()) {
         csvFile = std::make_unique<FileOutput>(request.csv);
         csv = std::make_unique<CsvWriter>(csvFile->file, request.labels);
@@ -342,6 +358,10 @@ Outcome produce(const Request& request, const QDateTime& generated) {
         writeCodebook(codebook->file);
         codebook->close();
     }
+    if (participation)
+        write(*participation,
+              participationPage(current.tally.responses(), current.tally.damagedRows(),
+                                siteHeadcount(staff), request.rules.minGroup, generated));
     if (csv) {
         csv->finish();
         csvFile->close();
@@ -355,7 +375,8 @@ Outcome produce(const Request& request, const QDateTime& generated) {
 
     // Everything is written: only now does any target change, all of them or none.
     std::vector<PendingFile*> written;
-    for (FileOutput* output : {html.get(), figures.get(), codebook.get(), csvFile.get()}) {
+    for (FileOutput* output :
+         {html.get(), figures.get(), codebook.get(), csvFile.get(), participation.get()}) {
         if (output)
             written.push_back(&output->pending);
     }

@@ -38,9 +38,20 @@ unset NO_AT_BRIDGE
 mkdir -p "$e2e_work/bin" "$e2e_work/orca"
 printf '#!/bin/sh\nexit 1\n' >"$e2e_work/bin/pgrep"
 chmod +x "$e2e_work/bin/pgrep"
+# Orca writes its debug log through a buffer flushed only when full, so the last things it said
+# could wait there for ever: its own program is run with the files it writes line-buffered.
+line_buffered='import builtins, runpy, sys
+plain = builtins.open
+def line_buffered(file, mode="r", *args, **kwargs):
+    if "w" in mode and "b" not in mode and not args and "buffering" not in kwargs:
+        kwargs["buffering"] = 1
+    return plain(file, mode, *args, **kwargs)
+builtins.open = line_buffered
+sys.argv = ["/usr/bin/orca"] + sys.argv[1:]
+runpy.run_path("/usr/bin/orca", run_name="__main__")'
 PATH="$e2e_work/bin:$PATH" XDG_CONFIG_HOME="$e2e_work/config" \
-    orca --user-prefs="$e2e_work/orca" --debug --debug-file="$e2e_work/orca.debug" \
-    >"$e2e_work/orca.log" 2>&1 &
+    /usr/bin/python3 -c "$line_buffered" --user-prefs="$e2e_work/orca" --debug \
+    --debug-file="$e2e_work/orca.debug" >"$e2e_work/orca.log" 2>&1 &
 orca_pid=$!
 track "$orca_pid"
 orca_said() { grep -aq "SPEECH OUTPUT: '$1" "$e2e_work/orca.debug" 2>/dev/null; }

@@ -62,6 +62,9 @@ flush
 wait_for read_aloud "1. Me siento integrado a Altiven. Totallmente en desacuerdo, " ||
     fail "the loudspeaker beside question 1 did not read it"
 
+# In a Spanish voice: the server's log names the voice each text was given to espeak-ng with.
+grep -aq '^synthesis_voice=Spanish' "$speech_log" ||
+    fail "not read in a Spanish voice: $(grep -a '^synthesis_voice=' "$speech_log" | sort -u)"
 [ ! -s "$station/sondix.log" ] || fail "sondix.log says: $(cat "$station/sondix.log")"
 kill "$pid"
 wait_for ended "$pid" || fail "the station did not end on SIGTERM"

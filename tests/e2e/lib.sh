@@ -372,4 +372,10 @@ CONF
     wait_for test -S "$conf/socket" || fail "speech-dispatcher did not start"
     speech_log="$conf/log/speech-dispatcher.log"
     export SPEECHD_ADDRESS="unix_socket:$conf/socket"
+    # A client's speech library reads the server's list of voices (thousands of espeak-ng's
+    # variants, 2 MiB) with strstr, whose check under AddressSanitizer measures the rest of the
+    # list at every call: minutes instead of milliseconds. Our code is checked without it.
+    if [ -n "${ASAN_OPTIONS:-}" ]; then
+        export ASAN_OPTIONS="$ASAN_OPTIONS:intercept_strstr=0"
+    fi
 }

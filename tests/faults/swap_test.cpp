@@ -7,6 +7,7 @@
 
 #include "sondix/connection_strings.h"
 #include "sondix/platform/database.h"
+#include "sondix/platform/error.h"
 #include "sondix/platform/transaction.h"
 #include "sqlite_tool.h"
 
@@ -60,12 +61,23 @@ TEST(SwapTest, AConcentratorSwappedOutAndBackWhileStationsSaveLosesAndDoublesNot
                              QFile::encodeName(file).constData()))
                     ++swapFailures;
                 QThread::msleep(120);
-                platform::Connection holder(
-                    concentratorConnectionString(site.concentratorFolder()));
-                platform::Transaction lock(holder, platform::Transaction::Kind::Exclusive);
-                if (::rename(QFile::encodeName(aside).constData(),
-                             QFile::encodeName(file).constData()))
-                    ++swapFailures;
+                // Opening the fresh file may meet a station's journal of the original at the path
+                // and fail (a disk I/O error while that station deletes it): tried again.
+                for (int attempt = 1;; ++attempt) {
+                    try {
+                        platform::Connection holder(
+                            concentratorConnectionString(site.concentratorFolder()));
+                        platform::Transaction lock(holder, platform::Transaction::Kind::Exclusive);
+                        if (::rename(QFile::encodeName(aside).constData(),
+                                     QFile::encodeName(file).constData()))
+                            ++swapFailures;
+                        break;
+                    } catch (const platform::DatabaseError&) {
+                        if (attempt == 10)
+                            throw;
+                        QThread::msleep(20);
+                    }
+                }
             }
         } catch (const std::exception& e) {
             std::fprintf(stderr, "the swap failed: %s\n", e.what());

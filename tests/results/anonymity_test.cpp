@@ -74,6 +74,7 @@ struct Member {
     int arrival = 1;
     unsigned seed = 0;
     QString comment;
+    int service = 1; // each service's place: 1 "Adecuado", 2 "Inadecuado", 3 "No aplica"
 };
 
 struct Encoded {
@@ -120,6 +121,7 @@ Encoded encode(const Member& m, int n) {
                1;
     };
     r.comment = m.comment;
+    r.service = m.service;
     Encoded e{test::encodeRespondent(QStringLiteral("M%1-%2").arg(n % 3).arg(n), r), {}, 0, {}};
     for (const QString& key : dimensionKeys())
         e.groups.push_back(e.row.answers[static_cast<std::size_t>(test::answerColumn(key))]);
@@ -910,6 +912,37 @@ TEST(Anonymity, APagesBaseBesideAGroupsCountSinglesOutNobody) {
         }
     }
     EXPECT_TRUE(test::attack(who, counts, minGroup).empty());
+}
+
+// HR knows who claims a service. Thirty people, six of whom rated the services (one
+// "Adecuado"), then a wave of five newcomers with one new claimant, who rated them "Inadecuado":
+// n 6 to 7 with "Adecuado" still 1 gave that person's rating. The services stay as first
+// published, marked so, until their raters in each class are none or the minimum again.
+TEST(Anonymity, ANewClaimantOfAServiceIsNotToldApart) {
+    constexpr int minGroup = 5;
+    const auto with = [](std::vector<Member> members, int service) {
+        for (Member& m : members)
+            m.service = service;
+        return members;
+    };
+    const std::vector<Member> members = joined({
+        with(many(1, {1, 1, 1, 11, 1, 0, {}}), 1),
+        with(many(5, {1, 1, 1, 11, 1, 0, {}}), 2),
+        with(many(24, {1, 1, 1, 11, 1, 0, {}}), 3),
+        with(many(1, {1, 1, 1, 11, 2, 0, {}}), 2), // the new claimant
+        with(many(4, {1, 1, 1, 11, 2, 0, {}}), 3),
+    });
+    const Outcome outcome = withAudit(members, encodeAll(members), 2, minGroup, 1);
+    ASSERT_TRUE(outcome.reports[1].published);
+    EXPECT_EQ(outcome.reports[1].responses, 35);
+    for (const std::size_t r : {0U, 1U}) {
+        for (const ServiceFigures& service : outcome.reports[r].services) {
+            ASSERT_TRUE(service.figures) << r;
+            EXPECT_EQ(service.figures->base(), 6) << r;
+            EXPECT_EQ(service.figures->adequate, 1) << r;
+            EXPECT_EQ(service.retained, r == 1);
+        }
+    }
 }
 
 TEST(Anonymity, CommentsThatSayNothing) {

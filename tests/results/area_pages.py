@@ -181,7 +181,7 @@ with tempfile.TemporaryDirectory() as tmp:
     links = re.findall(r'<a href="areas/([^"]+)">', site_page)
     check(sorted(links) == pages, f"the site links {len(links)} of {len(pages)} pages")
 
-    compared = significant = hidden_pages = topics_checked = 0
+    compared = significant = hidden_pages = topics_checked = counted_hidden = 0
     for name in pages:
         path = os.path.join(folder, name)
         check(mode(path) == 0o644, f"{name} is {oct(mode(path))}")
@@ -199,13 +199,21 @@ with tempfile.TemporaryDirectory() as tmp:
             check('id="area-reservada"' in page and "menos de 5" in page and
                   'class="q"' not in page, f"{name}: a group of {len(members)} not said hidden")
             continue
-        if group["personas"] is None:
+        # A group whose count is hidden shows the topics the figures file shows of it, if any,
+        # and its count as "reservado".
+        topics_shown = any(isinstance(f, dict) and f.get("n") is not None
+                           for k, f in group["cifras"].items() if re.fullmatch(r"p\d+", k))
+        if group["personas"] is None and not topics_shown:
             check('id="area-reservada"' in page and 'class="q"' not in page,
                   f"{name}: a hidden group shows figures")
             hidden_pages += 1
             continue
-        check(f'<b id="total">{len(members)}</b>' in page.replace(".", ""),
-              f"{name}: not {len(members)} respondents")
+        if group["personas"] is None:
+            counted_hidden += 1
+            check('<b id="total">reservado</b>' in page, f"{name}: a hidden count shown")
+        else:
+            check(f'<b id="total">{len(members)}</b>' in page.replace(".", ""),
+                  f"{name}: not {len(members)} respondents")
         for page_name, keys in topics.items():
             for k in [None] + keys:
                 block_id = f'id="tema-{page_name}"' if k is None else f'id="q-{k}"'
@@ -218,9 +226,11 @@ with tempfile.TemporaryDirectory() as tmp:
                 text = page_text(block)
                 own = figures(members, keys if k is None else [k])
                 whole = figures(rows, keys if k is None else [k])
-                if "reservado" in text and "n = " not in text and "personas," not in text:
-                    check(own[2] < MIN_GROUP or group["cifras"].get(page_name) is None or
-                          k is not None, f"{name} {k or page_name}: hidden but {own[2]} people")
+                if ("reservado" in text or "no se muestra" in text) and "n = " not in text and \
+                        "personas," not in text:
+                    check(own[2] < MIN_GROUP or k is not None or
+                          (group["cifras"].get(page_name) or {}).get("n") is None,
+                          f"{name} {k or page_name}: hidden but {own[2]} people")
                     continue
                 fav, base, people, answers = own
                 found = re.search(r"· favorable (\d+) %.*? · media (\d),(\d\d)", text)
@@ -267,7 +277,8 @@ with tempfile.TemporaryDirectory() as tmp:
           f"{compared} figures compared, {significant} significant, {hidden_pages} hidden pages, "
           f"{topics_checked} topics against the figures file")
     print(f"{len(pages)} pages, {compared} figures beside the site, {significant} significant, "
-          f"{hidden_pages} hidden pages, {topics_checked} topics against the figures file")
+          f"{hidden_pages} hidden pages, {counted_hidden} with their count hidden, "
+          f"{topics_checked} topics against the figures file")
     # Every group's topic in the figures file: its difference from the site and whether a z test
     # against the rest of the site finds it beyond chance. The summary's "Dónde actuar" starts
     # with the furthest below among those beyond chance.

@@ -380,6 +380,11 @@ with tempfile.TemporaryDirectory() as tmp:
           "the page does not say that association is not cause")
     check(STATION in dom.texts("td", "part-estacion"),
           f"the workstation {STATION!r} is not in {dom.texts('td', 'part-estacion')}")
+    # Workstations in the order people count them: M2- before M10-.
+    numbered = [int(m.group(1)) for t in dom.texts("td", "part-estacion")
+                if (m := re.fullmatch(r"M(\d+)-", t))]
+    check(len(numbered) >= 10 and numbered == sorted(numbered),
+          f"the workstations come as {numbered}")
     # The damaged row is counted, and its Id is nowhere on the page.
     check("1 respuesta guarda" in dom.text_by_id.get("danados", ""),
           f"the damaged rows read {dom.text_by_id.get('danados')!r}")
@@ -420,11 +425,14 @@ with tempfile.TemporaryDirectory() as tmp:
     shutil.copy(os.path.join(tmp, "registro.json"), os.path.join(tmp, "registro-areas.json"))
     run(REPORT, "--html", os.path.join(tmp, "con-areas.html"), "--min-grupo", str(MIN_GROUP),
         "--registro", os.path.join(tmp, "registro-areas.json"), "--plantilla", staff,
-        "--por", "Planta", "--carpeta", areas, db)
-    area_page = os.path.join(areas, "planta-linea-roble.html")
-    check(os.path.exists(area_page), f"no area page {area_page}: {os.listdir(areas)}")
-    if os.path.exists(area_page):
-        first_screen(open(area_page, encoding="utf-8").read(), "report-area.png")
+        "--por", "Planta", "--por", "Departamento", "--carpeta", areas, db)
+    # The guides show the first area page whose count is shown (the audit may hide plants).
+    shown = [n for n in sorted(os.listdir(areas)) if re.search(
+        r'<b id="total">\d', open(os.path.join(areas, n), encoding="utf-8").read())]
+    check(shown, f"no area page with figures: {os.listdir(areas)}")
+    if shown:
+        first_screen(open(os.path.join(areas, shown[0]), encoding="utf-8").read(),
+                     "report-area.png")
 
     # A phone: 400 pixels wide, nothing cut, the heat maps scrolling in their own boxes with the
     # group names kept in view.

@@ -18,6 +18,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 
 namespace sondix::test {
 namespace {
@@ -177,6 +178,53 @@ TEST_F(ReportCommand, AnOutputThatCannotBePutInPlaceLeavesTheOthersAsTheyWere) {
                            QStringLiteral("informe.html"), QStringLiteral("libro.csv"),
                            QStringLiteral("registro-encuesta.json"), QStringLiteral("sondix")}))
         << left.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(ReportCommand, SharedOutputsTakeTheUsualModeRowsAndTheLedgerStayTheOwners) {
+    writeDatabase(path(QStringLiteral("DBEncuesta.mdb")), randomRows(40, 8));
+    // Each output and who may read it under a umask of 027: the page, the figures file, the
+    // codebook (no one's answers) and the area pages as any new file; the rows and the ledger
+    // their owner alone. A file already there, readable by all, gives up its mode with its
+    // contents.
+    const struct {
+        const char* option;
+        const char* file;
+        int mode;
+        bool there;
+    } outputs[] = {
+        {"--html", "r.html", 0640, true},     {"--cifras", "r.json", 0640, false},
+        {"--libro", "libro.csv", 0640, true}, {"--csv", "r.csv", 0600, true},
+        {"--xlsx", "r.xlsx", 0600, true},     {"--registro", "registro", 0600, false},
+        {"--carpeta", "areas", 0750, false},
+    };
+    QStringList arguments{QStringLiteral("--por"), QStringLiteral("Planta")};
+    for (const auto& output : outputs) {
+        const QString file = path(QString::fromLatin1(output.file));
+        if (output.there) {
+            QFile earlier(file);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(earlier.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ReadOther | QFileDevice::WriteOther));
+        }
+        arguments << QString::fromLatin1(output.option) << file;
+    }
+    arguments << path(QStringLiteral("DBEncuesta.mdb"));
+    const mode_t usual = ::umask(027);
+    const Finished run = report(arguments);
+    ::umask(usual);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const auto modeOf = [](const QString& file) {
+        struct stat status {};
+        return ::stat(QFile::encodeName(file).constData(), &status) == 0
+                   ? static_cast<int>(status.st_mode & 07777)
+                   : -1;
+    };
+    for (const auto& output : outputs)
+        EXPECT_EQ(modeOf(path(QString::fromLatin1(output.file))), output.mode) << output.file;
+    const QStringList pages = QDir(path(QStringLiteral("areas"))).entryList(QDir::Files);
+    ASSERT_FALSE(pages.isEmpty());
+    for (const QString& page : pages)
+        EXPECT_EQ(modeOf(path(QStringLiteral("areas/") + page)), 0640) << page.toStdString();
 }
 
 TEST_F(ReportCommand, AnEmptyConcentratorSaysThereAreNoResponsesYet) {
@@ -352,6 +400,10 @@ TEST_F(ReportCommand, ASecondReportKeepsItsFiguresUntilEnoughNewResponsesArrive)
     EXPECT_TRUE(
         second.contains(QStringLiteral("ha llegado 1 respuesta más. No se cuenta todavía")));
     EXPECT_TRUE(second.contains(QStringLiteral("al menos 4 más")));
+    // The heat maps mark the rows kept as last published, and say why, where the first did not.
+    EXPECT_TRUE(second.contains(QStringLiteral("class=\"note retenidas\"")));
+    EXPECT_TRUE(second.contains(QStringLiteral(") *</text>")));
+    EXPECT_FALSE(first.contains(QStringLiteral("class=\"note retenidas\"")));
     const QJsonObject a = figuresOf(path(QStringLiteral("a.json")));
     const QJsonObject b = figuresOf(path(QStringLiteral("b.json")));
     EXPECT_EQ(b.value(QStringLiteral("respuestas")).toInt(), 23);
@@ -440,6 +492,42 @@ TEST_F(ReportCommand, EveryAccountExtendsTheOneLedgerBesideTheData) {
         EXPECT_FALSE(QFile::exists(path(QStringLiteral("no.html"))));
         EXPECT_EQ(contents(beside), before);
     }
+}
+
+// Following participation during fieldwork costs the final report nothing: the participation
+// page gives the site's count and rate, is recorded nowhere, and a report after it counts every
+// response, where one after a full report would hold a late one back.
+TEST_F(ReportCommand, ParticipationDuringFieldworkHoldsNothingBack) {
+    const std::vector<Row> rows = randomRows(24, 21);
+    const QString db = path(QStringLiteral("data/DBEncuesta.mdb"));
+    QDir().mkpath(path(QStringLiteral("data")));
+    writeFile(path(QStringLiteral("plantilla.csv")), "PRODUCCION;40\n");
+    const auto write = [&](int count) {
+        QFile::remove(db);
+        writeDatabase(db, std::vector<Row>(rows.begin(), rows.begin() + count));
+    };
+    write(23);
+    for (int look = 0; look < 3; ++look) {
+        const Finished run =
+            report({QStringLiteral("--participacion"), path(QStringLiteral("p.html")),
+                    QStringLiteral("--plantilla"), path(QStringLiteral("plantilla.csv")),
+                    path(QStringLiteral("data"))});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    }
+    const QString page = QString::fromUtf8(contents(path(QStringLiteral("p.html"))));
+    EXPECT_TRUE(page.contains(QStringLiteral("23</span> respuestas recibidas")))
+        << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("id=\"tasa\">58\u00a0%</b>")) ||
+                page.contains(QStringLiteral("id=\"tasa\">58 %</b>")))
+        << page.toStdString();
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("data/registro-encuesta.json"))));
+    write(24);
+    ASSERT_EQ(report({QStringLiteral("--cifras"), path(QStringLiteral("final.json")),
+                      path(QStringLiteral("data"))})
+                  .exitCode,
+              0);
+    EXPECT_EQ(figuresOf(path(QStringLiteral("final.json"))).value(QStringLiteral("respuestas")),
+              24);
 }
 
 // A ledger that cannot be used stops the report before anything is written, and stays as it was.

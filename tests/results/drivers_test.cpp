@@ -131,56 +131,75 @@ TEST(Drivers, ShownFromThirtyAndHeldStillWhileFewerThanTheMinimumArrive) {
     EXPECT_EQ(moved.drivers->respondents, 35);
 }
 
-TEST(Themes, CaseAccentsStemsAndSeveralThemes) {
-    const ThemeList& themes = ThemeList::builtIn();
-    const auto named = [&](const char* text) {
-        const std::uint32_t bits = themes.match(QString::fromUtf8(text));
-        QStringList names;
-        for (qsizetype t = 0; t < themes.names().size(); ++t) {
-            if (bits & (std::uint32_t{1} << t))
-                names.append(themes.names()[t]);
-        }
-        return names.join(QLatin1Char('|')).toStdString();
-    };
-    EXPECT_EQ(named("EL COMEDOR"), "Comedor");
-    EXPECT_EQ(named("los comedores sucios"), "Comedor|Instalaciones y limpieza");
-    EXPECT_EQ(named("Más CAPACITACIÓN en seguridad"), "Seguridad|Capacitación");
-    EXPECT_EQ(named("capacitacion"), "Capacitación");
-    EXPECT_EQ(named("Que aumenten los SUELDOS y el jefe nos trate bien"),
-              "Sueldo y prestaciones|Jefe y trato");
-    EXPECT_EQ(named("Mejorar la comunicación entre turnos"), "Horarios y turnos|Comunicación");
-    EXPECT_EQ(named("zonas de descanso"), "Instalaciones y limpieza");
-    EXPECT_EQ(named("los baños"), "Instalaciones y limpieza");
-    // Whole words and stems from the start: "ahora" holds "hora", "rutina" starts as "ruta".
-    EXPECT_EQ(named("ahora todo bien con la rutina"), "");
-    EXPECT_EQ(named("Ñandú ✓"), "");
-    // Saying where is no theme: a shift named, a plant; a theme's word beside it still counts.
-    EXPECT_EQ(named("En el segundo turno hace mucho calor"), "Instalaciones y limpieza");
-    EXPECT_EQ(named("en el TURNO A y en Línea Roble"), "");
-    EXPECT_EQ(named("que cambien el rol de turnos del segundo turno"), "Horarios y turnos");
-    EXPECT_EQ(named("Que no tenga favoritos"), "Jefe y trato");
+// The themes a comment falls under, named in the list's order.
+std::string themesOf(const char* question, const char* text) {
+    const ThemeList& themes = ThemeList::builtIn(QString::fromLatin1(question));
+    const std::uint32_t bits = themes.match(QString::fromUtf8(text));
+    QStringList names;
+    for (qsizetype t = 0; t < themes.names().size(); ++t) {
+        if (bits & (std::uint32_t{1} << t))
+            names.append(themes.names()[t]);
+    }
+    return names.join(QLatin1Char('|')).toStdString();
 }
 
-TEST(Themes, TheBossQuestionHasThemesOfItsOwn) {
-    const ThemeList& boss = ThemeList::builtIn(QStringLiteral("Comentarios2"));
-    const ThemeList& company = ThemeList::builtIn(QStringLiteral("Comentarios"));
-    EXPECT_EQ(company.names(), ThemeList::builtIn().names());
-    EXPECT_NE(boss.names(), company.names());
-    const auto named = [&](const char* text) {
-        const std::uint32_t bits = boss.match(QString::fromUtf8(text));
-        QStringList names;
-        for (qsizetype t = 0; t < boss.names().size(); ++t) {
-            if (bits & (std::uint32_t{1} << t))
-                names.append(boss.names()[t]);
-        }
-        return names.join(QLatin1Char('|')).toStdString();
+TEST(Themes, CaseAccentsStemsPlacesAndSeveralThemes) {
+    const struct {
+        const char* question;
+        const char* text;
+        const char* themes;
+    } cases[] = {
+        {"Comentarios", "EL COMEDOR", "Comedor"},
+        {"Comentarios", "los comedores sucios", "Comedor|Instalaciones y limpieza"},
+        {"Comentarios", "Más CAPACITACIÓN en seguridad", "Seguridad|Capacitación"},
+        {"Comentarios", "capacitacion", "Capacitación"},
+        {"Comentarios", "Que aumenten los SUELDOS y el jefe nos trate bien",
+         "Sueldo y prestaciones|Jefe y trato"},
+        {"Comentarios", "Mejorar la comunicación entre turnos", "Horarios y turnos|Comunicación"},
+        {"Comentarios", "zonas de descanso", "Instalaciones y limpieza"},
+        {"Comentarios", "los baños", "Instalaciones y limpieza"},
+        {"Comentarios", "Que no tenga favoritos", "Jefe y trato"},
+        // Whole words and stems from the start: "ahora" holds "hora", "rutina" starts as "ruta".
+        {"Comentarios", "ahora todo bien con la rutina", ""},
+        {"Comentarios", "Ñandú ✓", ""},
+        // Saying where is no theme: a shift named, a plant, a department; a theme's word beside
+        // it still counts.
+        {"Comentarios", "En el segundo turno hace mucho calor", "Instalaciones y limpieza"},
+        {"Comentarios", "En el segundo turno la comida llega fría", "Comedor"},
+        {"Comentarios", "en el TURNO A y en Línea Roble", ""},
+        {"Comentarios", "los del TURNO B no tienen agua", "Instalaciones y limpieza"},
+        {"Comentarios", "En el 3er turno falta personal", "Personal y carga de trabajo"},
+        {"Comentarios", "en el turno de noche nadie limpia", "Instalaciones y limpieza"},
+        {"Comentarios", "En Seguridad Patrimonial no tenemos donde comer", "Comedor"},
+        {"Comentarios", "mantenimiento de edificio nunca viene", ""},
+        {"Comentarios", "más seguridad en la LÍNEA ROBLE", "Seguridad"},
+        // A shift spoken of as such still is one.
+        {"Comentarios", "que cambien el rol de turnos del segundo turno", "Horarios y turnos"},
+        {"Comentarios", "Que no nos cambien de turno cada semana", "Horarios y turnos"},
+        {"Comentarios", "Los horarios del segundo turno", "Horarios y turnos"},
+        {"Comentarios", "los turnos de 12 horas cansan", "Horarios y turnos"},
+        // The boss has themes of his own.
+        {"Comentarios2", "Que no tenga favoritos", "Favoritismo"},
+        {"Comentarios2", "Que no tenga preferencias con sus amigos", "Favoritismo"},
+        {"Comentarios2", "Tener más paciencia y explicar bien", "Paciencia y explicaciones"},
+        {"Comentarios2", "que nos escuche y apoye", "Apoyo y escucha"},
+        {"Comentarios2", "Que se organice mejor", "Organización y planeación"},
+        {"Comentarios2", "Que organice mejor el trabajo del turno", "Organización y planeación"},
+        {"Comentarios2", "que no grite, que respete", "Respeto y trato"},
+        {"Comentarios2", "Más apoyo y menos regaños", "Respeto y trato|Apoyo y escucha"},
+        {"Comentarios2", "Que trate a todos por igual", "Favoritismo|Respeto y trato"},
+        {"Comentarios2", "En el segundo turno casi no está", "Presencia en el área"},
+        {"Comentarios2", "Que confíe en nosotros", "Confianza y autonomía"},
+        {"Comentarios2", "en el segundo turno", ""},
+        {"Comentarios2", "Es un buen jefe", ""},
     };
-    EXPECT_EQ(named("Que no tenga favoritos"), "Favoritismo");
-    EXPECT_EQ(named("Tener más paciencia y explicar bien"), "Paciencia y explicaciones");
-    EXPECT_EQ(named("que nos escuche y apoye"), "Apoyo y escucha");
-    EXPECT_EQ(named("Que se organice mejor"), "Organización y planeación");
-    EXPECT_EQ(named("que no grite, que respete"), "Respeto y trato");
-    EXPECT_EQ(named("en el segundo turno"), "");
+    for (const auto& c : cases)
+        EXPECT_EQ(themesOf(c.question, c.text), c.themes) << c.question << ": " << c.text;
+    // The company's question takes the list every question has; the boss's is its own.
+    EXPECT_EQ(ThemeList::builtIn(QStringLiteral("Comentarios")).names(),
+              ThemeList::builtIn().names());
+    EXPECT_NE(ThemeList::builtIn(QStringLiteral("Comentarios2")).names(),
+              ThemeList::builtIn().names());
 }
 
 TEST(Themes, CommentsUnderEachThemeOthersLastIdenticalOnesOnce) {
@@ -240,7 +259,12 @@ TEST(Themes, CommentsUnderEachThemeOthersLastIdenticalOnesOnce) {
 }
 
 TEST(Themes, AListThatIsNotOneIsRefused) {
-    const char* const lists[] = {
+    const auto with = [](const char* places) {
+        return QStringLiteral(R"({"temas": [{"tema": "A", "palabras": ["x"]}], "lugares": %1})")
+            .arg(QString::fromUtf8(places))
+            .toUtf8();
+    };
+    const QByteArray lists[] = {
         "[]",
         R"({"temas": []})",
         R"({"temas": [{"tema": "Comedor", "palabras": []}]})",
@@ -248,10 +272,28 @@ TEST(Themes, AListThatIsNotOneIsRefused) {
         R"({"temas": [{"tema": "A", "palabras": ["x"]}, {"tema": "A", "palabras": ["y"]}]})",
         R"({"temas": [{"tema": "A", "palabras": ["a-b"]}]})",
         R"({"temas": [{"tema": "A", "palabras": [" "]}]})",
+        R"({"temas": [{"tema": "A", "palabras": ["*"]}]})",
+        // Places: a question in braces that is no classification question, two in one, not a
+        // list.
+        with(R"(["{Nada}"])"),
+        with(R"(["{P1}"])"),
+        with(R"(["{Planta} {Turno}"])"),
+        with(R"("turno")"),
+        // Own lists only for comment questions, by their column.
+        R"({"temas": [{"tema": "A", "palabras": ["x"]}],
+            "preguntas": {"P1": {"temas": [{"tema": "B", "palabras": ["y"]}]}}})",
+        R"({"temas": [{"tema": "A", "palabras": ["x"]}], "preguntas": []})",
     };
-    for (const char* list : lists)
-        EXPECT_THROW(ThemeList::fromJson(QByteArray(list)), std::invalid_argument) << list;
-    EXPECT_NO_THROW(ThemeList::fromJson(R"({"temas": [{"tema": "A", "palabras": ["á*"]}]})"));
+    for (const QByteArray& list : lists)
+        EXPECT_THROW(ThemeList::fromJson(list), std::invalid_argument) << list.toStdString();
+    const QByteArray good = R"({"temas": [{"tema": "A", "palabras": ["á*"]}],
+        "preguntas": {"Comentarios2": {"temas": [{"tema": "B", "palabras": ["y"]}]}},
+        "lugares": ["{Turno} x"]})";
+    EXPECT_EQ(ThemeList::fromJson(good).names(), QStringList{QStringLiteral("A")});
+    EXPECT_EQ(ThemeList::fromJson(good, QStringLiteral("Comentarios2")).names(),
+              QStringList{QStringLiteral("B")});
+    EXPECT_EQ(ThemeList::fromJson(good, QStringLiteral("Comentarios")).names(),
+              QStringList{QStringLiteral("A")});
 }
 
 } // namespace

@@ -266,6 +266,23 @@ TEST(Figures, CommentsNeedTheirMinimumAndComeSortedByText) {
     EXPECT_FALSE(uncounted.comments[0].comments);
 }
 
+TEST(Figures, WorkstationsComeInTheOrderPeopleCountThem) {
+    // Five respondents at each, in the order the rows came.
+    const char* const names[] = {"M10-", "M2-", "M1-", "AUX-", "M02-", "M1B-", "M9-"};
+    QList<Row> rows;
+    for (const char* name : names) {
+        for (int n = 1; n <= 5; ++n)
+            rows.append(encodeRespondent(QString::fromLatin1(name) + QString::number(n), {}));
+    }
+    const Report report = tallied(rows).report(Rules{5, 1});
+    QStringList listed;
+    for (const Workstation& station : report.workstations) {
+        EXPECT_EQ(station.respondents, 5) << station.name.toStdString();
+        listed.append(station.name);
+    }
+    EXPECT_EQ(listed.join(QLatin1Char(' ')).toStdString(), "AUX- M1- M1B- M02- M2- M9- M10-");
+}
+
 TEST(Figures, FewerRespondentsThanTheMinimumShowNothingButParticipation) {
     const QList<Row> rows = fixture().mid(0, 4);
     const Report report = tallied(rows).report(Rules{5, 1});

@@ -78,9 +78,31 @@ Row encodeRespondent(const QString& id, const Respondent& r) {
 #include "sondix/station.h"
 #include "sondix/survey/response.h"
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QVariant>
 
 namespace sondix::test {
+
+const QStringList& siteComments(const QString& question) {
+    static const QHash<QString, QStringList> comments = [] {
+        QFile file(QStringLiteral(":/tests/site_comments.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::logic_error("the site's comments are not built in");
+        const QJsonObject all = QJsonDocument::fromJson(file.readAll()).object();
+        QHash<QString, QStringList> lists;
+        for (const QString& key : {QStringLiteral("Comentarios"), QStringLiteral("Comentarios2")})
+            lists.insert(key, all.value(key).toVariant().toStringList());
+        return lists;
+    }();
+    const auto list = comments.constFind(question);
+    if (list == comments.constEnd() || list->isEmpty())
+        throw std::logic_error("the site's comments miss a question");
+    return *list;
+}
 
 Respondent randomRespondent(std::mt19937& random) {
     auto pick = [&](std::initializer_list<double> weights) {
@@ -111,10 +133,17 @@ Respondent randomRespondent(std::mt19937& random) {
         "Que escuchen al personal",
         "  ",
     };
+    // Half the comments test the exports, half are as a site writes them to each question.
+    const auto comment = [&](const QString& question) {
+        const unsigned choice = random();
+        const QStringList& site = siteComments(question);
+        return choice % 2 == 0 ? QString::fromUtf8(comments[choice / 2 % std::size(comments)])
+                               : site[static_cast<qsizetype>(choice / 2 % site.size())];
+    };
     if (random() % 10 < 4)
-        r.comment = QString::fromUtf8(comments[random() % std::size(comments)]);
+        r.comment = comment(QStringLiteral("Comentarios"));
     if (random() % 10 < 2)
-        r.comment2 = QString::fromUtf8(comments[random() % std::size(comments)]);
+        r.comment2 = comment(QStringLiteral("Comentarios2"));
     return r;
 }
 

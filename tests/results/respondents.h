@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <span>
 #include <vector>
@@ -45,9 +46,13 @@ int answerColumn(const QString& key);
 
 namespace sondix::test {
 
+// The comments a site writes to a comment question ("Comentarios", "Comentarios2"), as typed:
+// tests/results/site_comments.json, built in.
+const QStringList& siteComments(const QString& question);
+
 // A plausible respondent: skewed groups (some departments small), a personal level with some
-// spread over the questions, a few "No aplica", and comments that test the exports (commas,
-// quotes, line breaks, accents, a leading "=").
+// spread over the questions, a few "No aplica", and comments: half that test the exports
+// (commas, quotes, line breaks, accents, a leading "="), half as a site writes them.
 Respondent randomRespondent(std::mt19937& random);
 
 // A fresh database file (made as sondix-mkdb makes one) holding the rows, inserted as a station

@@ -45,12 +45,18 @@ int main(int argc, char** argv) {
             parser.addOption({QString::fromLatin1(name), QString::fromUtf8(help)});
     };
     option("html", "Write the report (self-contained HTML) to FILE.", "FILE");
+    option(
+        "participacion",
+        "Write the site's number of responses and, with --plantilla, its response rate to "
+        "FILE: to follow fieldwork; recorded nowhere, it holds back no figure of a later report.",
+        "FILE");
     option("cifras", "Write every figure the report shows as JSON to FILE (anonymised like it).",
            "FILE");
     option("encuesta",
-           "Name of the survey (default \"encuesta\"): its publication ledger, kept under "
-           "$XDG_DATA_HOME/sondix/registros/, holds every earlier report's publication. A new "
-           "name starts a new survey's ledger.",
+           "Name of the survey (default \"encuesta\"): its publication ledger, registro-NAME.json "
+           "beside the first source (for a server, under $XDG_DATA_HOME/sondix/registros/, where "
+           "earlier versions kept every ledger; one found there is carried over), holds every "
+           "earlier report's publication. A new name starts a new survey's ledger.",
            "NAME");
     option("registro", "Keep the publication ledger in FILE instead.", "FILE");
     option("anterior",
@@ -101,6 +107,7 @@ int main(int argc, char** argv) {
         request.sources = parser.positionalArguments();
         request.html = parser.value(QStringLiteral("html"));
         request.figures = parser.value(QStringLiteral("cifras"));
+        request.participation = parser.value(QStringLiteral("participacion"));
         request.ledger = parser.value(QStringLiteral("registro"));
         if (parser.isSet(QStringLiteral("encuesta")))
             request.survey = parser.value(QStringLiteral("encuesta"));
@@ -131,9 +138,10 @@ int main(int argc, char** argv) {
         if (request.sources.isEmpty())
             throw std::invalid_argument("name at least one SOURCE");
         if (request.html.isEmpty() && request.figures.isEmpty() && request.csv.isEmpty() &&
-            request.codebook.isEmpty() && request.xlsx.isEmpty() && request.folder.isEmpty())
+            request.codebook.isEmpty() && request.xlsx.isEmpty() && request.folder.isEmpty() &&
+            request.participation.isEmpty())
             throw std::invalid_argument("name at least one output: --html, --cifras, --csv, "
-                                        "--libro, --xlsx or --carpeta");
+                                        "--libro, --xlsx, --carpeta or --participacion");
         if (!request.earlier.isEmpty() && request.html.isEmpty() && request.figures.isEmpty() &&
             request.folder.isEmpty())
             throw std::invalid_argument(

@@ -77,4 +77,12 @@ AuditResult audit(const std::vector<Atom>& atoms, const std::vector<Release>& hi
 bool nothingExposed(const std::vector<Atom>& atoms, const std::vector<Release>& releases,
                     int populations, int minGroup);
 
+// True when, in every class of everyone's figures in `releases` (respondents counted alike by
+// all of them), the respondents `part` counts of each atom (a service's raters, whom HR knows as
+// its claimants) are none or at least `minGroup`: then a figure summed over that part alone, in
+// groups everyone's figures show, singles out nobody either. Atoms of wave 0 count in the last
+// release.
+bool partHolds(const std::vector<Atom>& atoms, const std::vector<long long>& part,
+               const std::vector<Release>& releases, int minGroup);
+
 } // namespace sondix::results

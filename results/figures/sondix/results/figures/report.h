@@ -56,6 +56,10 @@ struct ServiceCounts {
 struct ServiceFigures {
     const survey::Question* question;
     std::optional<ServiceCounts> figures; // absent: hidden (fewer rated it than the minimum)
+    // The last publication whose figure of the service may be shown (see Tally): where it is
+    // earlier than everyone's, the figure is kept as last published.
+    int release = 0;
+    bool retained = false;
 };
 
 // One group of a breakdown (an option of a classification question, or of two crossed) and its
@@ -130,7 +134,8 @@ struct Area {
     QString title;            // "Departamento PRODUCCIÓN"
     Group of;                 // the group as the site's participation shows it
     std::shared_ptr<const Report> site;
-    bool shown() const { return of.respondents.has_value() && *of.respondents > 0; }
+    // Whether its count is shown: a group hidden in the count may still show some topics.
+    bool counted() const { return of.respondents.has_value(); }
 };
 
 // An area page the site's page links to.

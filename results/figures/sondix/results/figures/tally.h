@@ -32,6 +32,7 @@ public:
              const QString& comment2, int wave = 0);
 
     int responses() const { return responses_; }
+    int damagedRows() const { return damagedRows_; }
     const QList<Damage>& damaged() const { return damaged_; }
 
     // The figures under the rules, through the audit, given every earlier publication of the
@@ -77,8 +78,12 @@ private:
     class Figures;
     TopicFigures topicFigures(Figures& figures, qsizetype topic,
                               const std::optional<GroupKey>& group, const Rules& rules) const;
+    // `releases[s]`: the last publication whose figures of service s may be shown.
     QList<ServiceFigures> serviceFigures(Figures& figures, const std::optional<GroupKey>& group,
-                                         const Rules& rules) const;
+                                         const Rules& rules,
+                                         const std::vector<int>& releases) const;
+    int serviceRelease(qsizetype service, const std::vector<Release>& releases, bool published,
+                       int minGroup) const;
 
     // saysNothing(), remembered for the last few thousand texts.
     bool saysNothingOf(const QString& comment);

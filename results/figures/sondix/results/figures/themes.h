@@ -3,9 +3,10 @@
 // built in as the resource :/results/temas.json), one list for every comment question and lists
 // of their own for the questions that have one (what the boss should do is not what the company
 // should); a comment falls under every theme one of whose words it holds, with case and accents
-// ignored, except words that only say where something happens ("en el segundo turno"), which
-// the data's "lugares" list and which count for no theme.
+// ignored, except words that only say where something happens ("en el segundo turno", a plant
+// or department named), which the data's "lugares" list and which count for no theme.
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -33,7 +34,7 @@ public:
     static ThemeList fromJson(const QByteArray& json, const QString& question = {});
 
     const QStringList& names() const { return names_; }
-    // Bit t set: the text holds a word of theme t.
+    // Bit t set: the text holds a word of theme t outside every place named.
     std::uint32_t match(const QString& text) const;
 
     // Each theme that some comment falls under, the most commented first (the list's order among
@@ -46,11 +47,30 @@ private:
     struct Pattern {
         QStringList words;
         QList<bool> stems;
+        qsizetype theme = -1; // a place's: none
+        bool at(const QStringList& text, qsizetype from) const;
     };
-    static QList<Pattern> patternsOf(const QJsonArray& words);
+    // Entries by their first word, so that a word of a comment is tried against the few
+    // entries that can begin there, not against every one.
+    class Index {
+    public:
+        void add(Pattern pattern);
+        // Calls `found` with each entry that matches `text` from `from` on.
+        template <typename Found>
+        void matches(const QStringList& text, qsizetype from, const Found& found) const;
+
+    private:
+        QList<Pattern> patterns_;
+        QHash<QString, QList<qsizetype>> whole_; // [first word]
+        QHash<QString, QList<qsizetype>> stems_; // [first word's stem]
+        qsizetype longestStem_ = 0;
+    };
+    static Pattern pattern(const QString& entry, const QString& placeholder = {},
+                           const QString& caption = {});
+    static Index places(const QJsonArray& entries);
     QStringList names_;
-    QList<QList<Pattern>> patterns_; // [theme]
-    QList<Pattern> places_;          // words that only say where: no theme's
+    Index themes_;
+    Index places_; // words that only say where: no theme's
 };
 
 } // namespace sondix::results

@@ -12,12 +12,13 @@ namespace sondix::results {
 
 struct Request {
     QStringList sources;
-    QString html;                                // the report
-    QString figures;                             // the report's figures as JSON
-    QString csv;                                 // raw rows (not anonymised)
-    QString codebook;                            // the codebook as CSV
-    QString xlsx;                                // raw rows, codebook and summary (not anonymised)
-    QString staffList;                           // headcounts (staff_list.h), optional
+    QString html;          // the report
+    QString figures;       // the report's figures as JSON
+    QString csv;           // raw rows (not anonymised)
+    QString codebook;      // the codebook as CSV
+    QString xlsx;          // raw rows, codebook and summary (not anonymised)
+    QString staffList;     // headcounts (staff_list.h), optional
+    QString participation; // the site's count and rate only (participation_page.h)
     QString survey = QStringLiteral("encuesta"); // names the default publication ledger
     QString ledger;                              // another ledger file, optional
     // An earlier survey to compare with: its sources, and its publication ledger by survey name
