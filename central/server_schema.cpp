@@ -1,6 +1,7 @@
 #include "sondix/central/server_schema.h"
 
 #include "sondix/central/server.h"
+#include "sondix/central/server_ledger.h"
 #include "sondix/schema.h"
 
 namespace sondix::central {
@@ -238,6 +239,7 @@ void createServerSchema(Session& session) {
                                    "'%2', '%3'); END$$")
                         .arg(table, kStationRole, kReaderRole),
                     {}, action);
+    createLedgerTable(session);
     transaction.commit();
 }
 

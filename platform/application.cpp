@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTranslator>
 #include <QWindow>
 #include <algorithm>
@@ -68,7 +69,7 @@ protected:
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
-            QCoreApplication::sendEvent(box_.focusWidget() ? box_.focusWidget() : &box_, event);
+            QCoreApplication::sendEvent(target(), event);
             return true;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -85,6 +86,15 @@ protected:
     }
 
 private:
+    // The box's focused control; a box never activated may have none yet: then its button.
+    QWidget* target() const {
+        if (QWidget* focused = box_.focusWidget())
+            return focused;
+        if (QPushButton* button = box_.defaultButton())
+            return button;
+        return &box_;
+    }
+
     QMessageBox& box_;
 };
 

@@ -15,6 +15,7 @@
 #include "sondix/platform/shell.h"
 #include "sondix/station.h"
 #include "sondix/station/station_concentrator.h"
+#include "sondix/station_log.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -95,9 +96,18 @@ TFrmEncuesta::TFrmEncuesta(const StationSettings& settings, platform::Connection
     if (settings.idleSeconds > 0) {
         idle_ = new IdleReset(this, settings.idleSeconds, settings.noticeSeconds);
         // The respondent is gone: the next one gets a fresh process, as after "Salir". Nothing
-        // was stored and nothing of the answers stays behind.
-        connect(idle_, &IdleReset::expired, this,
-                [this] { platform::runHandler([this] { relaunch(); }); });
+        // was stored and nothing of the answers stays behind; the log says which end it was,
+        // never on which page (the pages shown give answers away).
+        connect(idle_, &IdleReset::expired, this, [this] {
+            appendToStationLog(stationNoteLine(
+                QDateTime::currentDateTime(),
+                p20->isHidden()
+                    ? QStringLiteral("Reinicio por inactividad en el cuestionario: no se guardó "
+                                     "nada y la estación vuelve a empezar")
+                    : QStringLiteral("Reinicio por inactividad en la página de agradecimiento: "
+                                     "la estación vuelve a empezar")));
+            platform::runHandler([this] { relaunch(); });
+        });
     }
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -247,6 +257,8 @@ void TFrmEncuesta::FormCreate() {
 }
 
 void TFrmEncuesta::BitBtn1Click() {
+    appendToStationLog(stationNoteLine(QDateTime::currentDateTime(),
+                                       QStringLiteral("Salir: la estación vuelve a empezar")));
     relaunch();
 }
 

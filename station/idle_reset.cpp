@@ -5,8 +5,11 @@
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace sondix::station {
 
@@ -35,7 +38,6 @@ IdleReset::IdleReset(QWidget* window, int idleSeconds, int noticeSeconds)
     if (idleSeconds_ <= 0)
         return;
     idle_.setSingleShot(true);
-    idle_.setInterval(idleSeconds_ * 1000);
     connect(&idle_, &QTimer::timeout, this, &IdleReset::idleTimeReached);
     tick_.setInterval(1000);
     connect(&tick_, &QTimer::timeout, this, &IdleReset::tick);
@@ -47,15 +49,22 @@ IdleReset::~IdleReset() {
         qApp->removeEventFilter(this);
 }
 
-void IdleReset::watch(Watch what) {
+void IdleReset::watch(Watch what, int readingSeconds) {
     if (idleSeconds_ <= 0)
         return;
     watch_ = what;
     hideNotice();
+    // The reading time counts from the page's start: an input restarts the idle time after
+    // whatever is left of it.
+    reading_.setRemainingTime(std::max(readingSeconds, 0) * qint64{1000});
     if (watch_ == Watch::Off)
         idle_.stop();
     else
-        idle_.start();
+        restartIdle();
+}
+
+void IdleReset::restartIdle() {
+    idle_.start(static_cast<int>(idleSeconds_ * qint64{1000} + reading_.remainingTime()));
 }
 
 bool IdleReset::noticeShown() const {
@@ -69,10 +78,10 @@ bool IdleReset::eventFilter(QObject* watched, QEvent* event) {
         // The input that takes the notice away does nothing else: a press meant for the notice
         // never answers a question or turns a page underneath.
         hideNotice();
-        idle_.start();
+        restartIdle();
         return true;
     }
-    idle_.start();
+    restartIdle();
     return QObject::eventFilter(watched, event);
 }
 
@@ -122,13 +131,24 @@ void IdleReset::showNotice() {
         layout->addWidget(countdown_);
         layout->addWidget(goOn_, 0, Qt::AlignCenter);
         box->setFixedWidth(440);
-        notice_->setGeometry(window_->rect());
-        box->adjustSize();
-        box->move((notice_->width() - box->width()) / 2, (notice_->height() - box->height()) / 2);
+        noticeBox_ = box;
     }
     left_ = noticeSeconds_;
     updateCountdown();
+    // Its height for its width with the countdown's text, so that no line is cut at any size.
+    QLayout* layout = noticeBox_->layout();
+    layout->activate();
+    noticeBox_->setFixedHeight(std::max(layout->totalHeightForWidth(noticeBox_->width()),
+                                        layout->totalMinimumSize().height()));
     notice_->setGeometry(window_->rect());
+    noticeBox_->move((notice_->width() - noticeBox_->width()) / 2,
+                     (notice_->height() - noticeBox_->height()) / 2);
+    // A box left open (the refusal of an incomplete page) would cover the notice: it goes, the
+    // notice replaces it.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            box->reject();
+    }
     focusBefore_ = QApplication::focusWidget();
     notice_->raise();
     notice_->show();

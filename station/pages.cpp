@@ -412,6 +412,7 @@ void TFrmEncuesta::addRadioQuestion(QFrame* box, const Question& question,
         group->addButton(button, option.place);
     }
     answered_.insert(question.key, false);
+    questionBoxes_.insert(question.key, box);
     const QString key = question.key;
     connect(group, &QButtonGroup::idToggled, this, [this, key](int place, bool checked) {
         if (checked)

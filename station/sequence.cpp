@@ -79,7 +79,25 @@ void TFrmEncuesta::watchIdle() {
     else if (shown(p0) || shown(Panel1))
         idle_->watch(IdleReset::Watch::Off);
     else
-        idle_->watch(IdleReset::Watch::Questionnaire);
+        idle_->watch(IdleReset::Watch::Questionnaire, readingSeconds());
+}
+
+int TFrmEncuesta::readingSeconds() const {
+    // A page that only asks to be read gets the time a slow reader needs on top of the idle
+    // time: its words at 100 a minute (the information page's 169 words, 102 s).
+    constexpr int kWordsPerMinute = 100;
+    for (const Page& page : model_.questionnaire().pages()) {
+        if (!page.questions.isEmpty() || page.paragraphs.isEmpty())
+            continue;
+        const QWidget* panel = findChild<QWidget*>(page.name);
+        if (!panel || panel->isHidden())
+            continue;
+        qsizetype words = 0;
+        for (const survey::Paragraph& paragraph : page.paragraphs)
+            words += paragraph.text.split(QLatin1Char(' '), Qt::SkipEmptyParts).size();
+        return static_cast<int>((words * 60 + kWordsPerMinute - 1) / kWordsPerMinute);
+    }
+    return 0;
 }
 
 void TFrmEncuesta::hidePage(QFrame* page) {
@@ -89,6 +107,51 @@ void TFrmEncuesta::hidePage(QFrame* page) {
 void TFrmEncuesta::optionSelected(const QString& key, int place) {
     model_.select(key, place);
     answered_[key] = true;
+    unmark(key);
+}
+
+void TFrmEncuesta::markUnanswered(const QString& pageName) {
+    const Page* page = model_.questionnaire().page(pageName);
+    if (!page)
+        return;
+    QWidget* first = nullptr;
+    for (const Question& question : page->questions) {
+        QFrame* box = questionBoxes_.value(question.key);
+        if (question.kind == QuestionKind::Comment || answered_.value(question.key) || !box)
+            continue;
+        QFrame*& mark = unansweredMarks_[question.key];
+        if (!mark) {
+            // A frame over the question that lets every click through to it.
+            mark = new QFrame(box->parentWidget());
+            mark->setObjectName(QStringLiteral("FaltaRespuesta"));
+            mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+            mark->setFocusPolicy(Qt::NoFocus);
+            mark->setStyleSheet(QStringLiteral("QFrame { border: 3px solid #d00000; }"));
+            mark->setGeometry(box->geometry().adjusted(-3, -3, 3, 3));
+        }
+        mark->show();
+        mark->raise();
+        box->setAccessibleDescription(QStringLiteral("Falta responder"));
+        if (!first) {
+            const QList<QWidget*> options = box->findChildren<QWidget*>();
+            for (QWidget* option : options) {
+                if (option->inherits("QRadioButton") && option->isVisibleTo(box)) {
+                    first = option;
+                    break;
+                }
+            }
+        }
+    }
+    // A screen reader reads the focused option with its question and its description.
+    if (first)
+        first->setFocus(Qt::OtherFocusReason);
+}
+
+void TFrmEncuesta::unmark(const QString& key) {
+    if (QFrame* mark = unansweredMarks_.take(key))
+        mark->deleteLater();
+    if (QFrame* box = questionBoxes_.value(key))
+        box->setAccessibleDescription(QString());
 }
 
 bool TFrmEncuesta::pageAnswered(const QString& pageName) const {
@@ -104,6 +167,7 @@ bool TFrmEncuesta::pageAnswered(const QString& pageName) const {
 
 void TFrmEncuesta::leavePage(QFrame* page, QFrame* next) {
     if (!pageAnswered(page->objectName())) {
+        markUnanswered(page->objectName());
         platform::showMessage(
             QStringLiteral("Faltan respuestas, por favor contesta todas las opciones, gracias!"));
         return;

@@ -1,6 +1,5 @@
 #include "sondix/results/publication/ledger.h"
 
-#include "sondix/central/server.h"
 #include "sondix/platform/error.h"
 #include "sondix/platform/paths.h"
 
@@ -48,6 +47,10 @@ QByteArray fromHex(QStringView hex) {
     return bytes;
 }
 
+platform::Error ledgerError(const QString& name, const QString& why) {
+    return platform::Error(QStringLiteral("The publication ledger %1 %2").arg(name, why));
+}
+
 } // namespace
 
 QString accountLedgerPath(const QString& survey) {
@@ -56,8 +59,6 @@ QString accountLedgerPath(const QString& survey) {
 }
 
 QString ledgerBesideData(const QString& firstSource, const QString& survey) {
-    if (central::isServerUri(firstSource))
-        return {};
     const QFileInfo data(platform::mapPath(firstSource));
     const QString folder = data.isDir() ? data.absoluteFilePath() : data.absolutePath();
     return folder + QStringLiteral("/registro-") + survey + QStringLiteral(".json");
@@ -65,10 +66,8 @@ QString ledgerBesideData(const QString& firstSource, const QString& survey) {
 
 Ledger::Ledger(const QString& path, int populations, int dimensions, const QString& carriedFrom)
     : path_(path) {
-    QString name = QDir::toNativeSeparators(path);
-    auto fail = [&](const QString& why) {
-        return platform::Error(QStringLiteral("The publication ledger %1 %2").arg(name, why));
-    };
+    const QString name = QDir::toNativeSeparators(path);
+    const auto fail = [&](const QString& why) { return ledgerError(name, why); };
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         throw fail(QStringLiteral("cannot be kept: its folder cannot be made"));
@@ -79,16 +78,31 @@ Ledger::Ledger(const QString& path, int populations, int dimensions, const QStri
                                       "has finished"));
         throw fail(QStringLiteral("cannot be locked: its folder is not writable"));
     }
-    QString read = path;
-    if (!info.exists()) {
-        if (carriedFrom.isEmpty() || !QFileInfo::exists(carriedFrom))
-            return;
-        // The earlier place's ledger, carried over: its errors name it.
-        carriedFrom_ = carriedFrom;
-        read = carriedFrom;
-        name = QDir::toNativeSeparators(carriedFrom);
-    }
-    existed_ = true;
+    if (info.exists())
+        readFile(path, name, populations, dimensions);
+    else
+        carryOver(carriedFrom, populations, dimensions);
+}
+
+Ledger::Ledger(const QString& name, const std::optional<QByteArray>& document, int populations,
+               int dimensions, const QString& carriedFrom)
+    : path_(name) {
+    if (document)
+        read(*document, name, populations, dimensions);
+    else
+        carryOver(carriedFrom, populations, dimensions);
+}
+
+void Ledger::carryOver(const QString& carriedFrom, int populations, int dimensions) {
+    if (carriedFrom.isEmpty() || !QFileInfo::exists(carriedFrom))
+        return;
+    // The earlier place's ledger, carried over: its errors name it.
+    carriedFrom_ = carriedFrom;
+    readFile(carriedFrom, QDir::toNativeSeparators(carriedFrom), populations, dimensions);
+}
+
+void Ledger::readFile(const QString& read, const QString& name, int populations, int dimensions) {
+    const auto fail = [&](const QString& why) { return ledgerError(name, why); };
     QFile file(read);
     if (!QFileInfo(read).isFile() || !file.open(QIODevice::ReadOnly))
         throw fail(QStringLiteral("cannot be read: %1").arg(file.errorString()));
@@ -98,6 +112,12 @@ Ledger::Ledger(const QString& path, int populations, int dimensions, const QStri
     const QByteArray text = mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped),
                                                              static_cast<qsizetype>(size))
                                    : file.readAll();
+    this->read(text, name, populations, dimensions);
+}
+
+void Ledger::read(const QByteArray& text, const QString& name, int populations, int dimensions) {
+    const auto fail = [&](const QString& why) { return ledgerError(name, why); };
+    existed_ = true;
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     const QJsonObject root = document.object();

@@ -1,5 +1,7 @@
 #include "sondix/results/publication/producer.h"
 
+#include "sondix/central/server.h"
+#include "sondix/central/server_ledger.h"
 #include "sondix/platform/error.h"
 #include "sondix/results/exports/exports.h"
 #include "sondix/results/exports/figures_file.h"
@@ -45,6 +47,20 @@ struct FileOutput {
     QFile file;
 };
 
+// Where a survey's ledger is kept: a file, or the survey's row on a server; and the file of
+// earlier versions' place that a ledger missing there is carried over from.
+struct LedgerPlace {
+    QString file;
+    QString serverUri;
+    QString survey;
+    QString carriedFrom;
+    // Two places are one when they name the same file or the same server's same survey.
+    QString identity() const {
+        return serverUri.isEmpty() ? QFileInfo(file).absoluteFilePath()
+                                   : serverUri + QLatin1Char('\n') + survey;
+    }
+};
+
 // One survey's responses, counted once each by the digest of the whole row, and the ledger of
 // its publications.
 struct Wave {
@@ -53,13 +69,22 @@ struct Wave {
     DigestMap seen;
     std::unique_ptr<Ledger> ledger;
     std::unique_ptr<FileOutput> ledgerFile;
+    std::unique_ptr<central::ServerLedger> serverLedger;
     QByteArray newcomers; // their digests, one after another
     int recordedFound = 0;
     QString naming; // the options that name the survey's ledger, for messages
 
-    void openLedger(const QString& path, const Rules& rules, const QString& carriedFrom = {}) {
-        ledger =
-            std::make_unique<Ledger>(path, tally.populations(), tally.breakdowns(), carriedFrom);
+    void openLedger(const LedgerPlace& place, const Rules& rules, int timeoutSeconds) {
+        if (place.serverUri.isEmpty()) {
+            ledger = std::make_unique<Ledger>(place.file, tally.populations(), tally.breakdowns(),
+                                              place.carriedFrom);
+        } else {
+            serverLedger = std::make_unique<central::ServerLedger>(place.serverUri, place.survey,
+                                                                   timeoutSeconds);
+            ledger = std::make_unique<Ledger>(serverLedger->name(), serverLedger->document(),
+                                              tally.populations(), tally.breakdowns(),
+                                              place.carriedFrom);
+        }
         if (ledger->minGroup() != 0 && ledger->minGroup() != rules.minGroup)
             throw platform::Error(
                 QStringLiteral("The publication ledger %1 was kept with --min-grupo %2: every "
@@ -68,7 +93,8 @@ struct Wave {
                     .arg(QDir::toNativeSeparators(ledger->path()))
                     .arg(ledger->minGroup())
                     .arg(naming));
-        ledgerFile = std::make_unique<FileOutput>(ledger->path());
+        if (!serverLedger)
+            ledgerFile = std::make_unique<FileOutput>(ledger->path());
         // The sources hold at least the responses recorded, as checked once they are read.
         seen.reserve(static_cast<std::size_t>(ledger->recorded()));
     }
@@ -107,9 +133,13 @@ struct Wave {
     // was not made, which only hides more. A ledger carried over is written in its new place
     // even when nothing new is published.
     void record(const Report& report) {
-        if (!ledgerFile || (!report.published && ledger->carriedFrom().isEmpty()))
+        if (!ledger || (!report.published && ledger->carriedFrom().isEmpty()))
             return;
         const QByteArray bytes = ledger->updated(report, newcomers);
+        if (serverLedger) {
+            serverLedger->store(bytes);
+            return;
+        }
         if (ledgerFile->file.write(bytes) != bytes.size())
             throw platform::Error(QStringLiteral("Cannot write %1: %2")
                                       .arg(ledger->path(), ledgerFile->file.errorString()));
@@ -131,18 +161,18 @@ std::optional<int> siteHeadcount(const StaffList& staff) {
     return total;
 }
 
-// The survey's ledger: the file named, or the one beside its data (the first source), where a
-// ledger kept in the account's place of earlier versions is carried over from (returned second);
-// the account's place for a server's survey.
-std::pair<QString, QString> ledgerPaths(const QString& file, const QString& survey,
-                                        const QStringList& sources) {
+// The survey's ledger: the file named, or by default the one kept with its data (the first
+// source): its row on a server, or the file beside a concentrator's or a station copy's file.
+// A ledger kept in the account's place of earlier versions is carried over from there.
+LedgerPlace ledgerPlace(const QString& file, const QString& survey, const QStringList& sources) {
     if (!file.isEmpty())
-        return {file, {}};
-    const QString beside =
-        sources.isEmpty() ? QString() : ledgerBesideData(sources.front(), survey);
-    if (beside.isEmpty())
-        return {accountLedgerPath(survey), {}};
-    return {beside, accountLedgerPath(survey)};
+        return {file, {}, {}, {}};
+    const QString carriedFrom = accountLedgerPath(survey);
+    if (sources.isEmpty())
+        return {carriedFrom, {}, {}, {}};
+    if (central::isServerUri(sources.front()))
+        return {{}, sources.front(), survey, carriedFrom};
+    return {ledgerBesideData(sources.front(), survey), {}, {}, carriedFrom};
 }
 
 // The area pages' folder, made when missing and removed again, if still empty, when the command
@@ -227,26 +257,25 @@ Outcome produce(const Request& request, const QDateTime& generated) {
     current.naming = QStringLiteral("--encuesta NAME or --registro FILE");
     std::unique_ptr<Wave> earlier;
     if (anonymous) {
-        const auto [path, carriedFrom] =
-            ledgerPaths(request.ledger, request.survey, request.sources);
-        current.openLedger(path, request.rules, carriedFrom);
+        const LedgerPlace place = ledgerPlace(request.ledger, request.survey, request.sources);
+        current.openLedger(place, request.rules, request.lockWaitSeconds);
         if (compares) {
-            const auto [earlierPath, earlierCarriedFrom] =
-                ledgerPaths(request.earlierLedger, request.earlierSurvey, request.earlier);
-            if (QFileInfo(earlierPath).absoluteFilePath() == QFileInfo(path).absoluteFilePath())
+            LedgerPlace earlierPlace =
+                ledgerPlace(request.earlierLedger, request.earlierSurvey, request.earlier);
+            if (earlierPlace.identity() == place.identity())
                 throw platform::Error(
                     QStringLiteral("The earlier survey's publication ledger would be this "
                                    "survey's own, %1: name the earlier survey's with "
                                    "--encuesta-anterior NAME or --registro-anterior FILE")
-                        .arg(QDir::toNativeSeparators(path)));
+                        .arg(current.ledger->path()));
             earlier = std::make_unique<Wave>(false);
             earlier->naming =
                 QStringLiteral("--encuesta-anterior NAME or --registro-anterior FILE");
             // Earlier versions kept one account's ledgers by survey name only: the earlier
             // survey's is carried over when it has a name of its own.
-            earlier->openLedger(earlierPath, request.rules,
-                                request.earlierSurvey != request.survey ? earlierCarriedFrom
-                                                                        : QString());
+            if (request.earlierSurvey == request.survey)
+                earlierPlace.carriedFrom.clear();
+            earlier->openLedger(earlierPlace, request.rules, request.lockWaitSeconds);
         }
     }
 

@@ -2,6 +2,7 @@
 // holding the same rows: sondix-collect adds and reports the same. And every tool's command line
 // is read the same way.
 #include "central_fixture.h"
+#include "respondents.h"
 #include "sample.h"
 
 #include "sondix/central/server.h"
@@ -20,7 +21,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 namespace sondix::test {
 
@@ -34,8 +39,10 @@ struct ToolRun {
     QString errors;
 };
 
-ToolRun runTool(const QString& program, const QStringList& arguments) {
+ToolRun runTool(const QString& program, const QStringList& arguments,
+                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QProcess tool;
+    tool.setProcessEnvironment(environment);
     tool.start(program, arguments);
     EXPECT_TRUE(tool.waitForFinished(120000));
     ToolRun run;
@@ -320,6 +327,152 @@ TEST_F(ToolsTest, ReportReadsTheServerAsItReadsAFile) {
     EXPECT_TRUE(refused.errors.contains(QStringLiteral("permission denied")))
         << refused.errors.toStdString();
     EXPECT_FALSE(QFile::exists(dir_.path() + QStringLiteral("/no.csv")));
+}
+
+// The survey's ledger lives on the server it is reported from: facilitators under two accounts
+// (each its own home folder) extend one ledger there, a ledger of the account's earlier place is
+// carried over, and a report that cannot hold the server's ledger stops, writing nothing.
+TEST_F(ToolsTest, ReportsKeepTheSurveysLedgerOnTheServer) {
+    // Respondents as a station encodes them, 30 and then 10 more.
+    const auto respondents = [](int n, int firstCounter) {
+        QList<Response> rows;
+        for (const Row& row : randomRows(n, 7, firstCounter)) {
+            Response response;
+            response.id = row.id;
+            std::copy(row.answers.begin(), row.answers.end(), response.answers.begin());
+            response.comments = {survey::forwardedComment(row.comment),
+                                 survey::forwardedComment(row.comment2)};
+            rows.append(response);
+        }
+        return rows;
+    };
+    central::openServerConcentrator(uriOf(facilitator_))->insertMissing(respondents(30, 0));
+    const QString first = login(central::kReaderRole);
+    const QString second = login(central::kReaderRole);
+    const QString station = login(central::kStationRole);
+    const auto account = [&](const QString& name) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString home = dir_.path() + QStringLiteral("/cuenta-") + name;
+        EXPECT_TRUE(QDir().mkpath(home));
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        return std::make_pair(environment, home + QStringLiteral("/.local/share/sondix"));
+    };
+    const auto [firstAccount, firstData] = account(QStringLiteral("a"));
+    const auto [secondAccount, secondData] = account(QStringLiteral("b"));
+    const QString html = dir_.path() + QStringLiteral("/informe.html");
+    const auto report = [&](const QString& login, const QProcessEnvironment& environment,
+                            const QStringList& options = {}) {
+        QFile::remove(html);
+        return runTool(QStringLiteral(SONDIX_REPORT),
+                       options + QStringList{QStringLiteral("--html"), html,
+                                             QStringLiteral("--min-grupo"), QStringLiteral("3"),
+                                             uriOf(login)},
+                       environment);
+    };
+    const auto row = [&](const QString& survey) {
+        return psql(QStringLiteral("SELECT version || ' ' || documento FROM sondix_registros "
+                                   "WHERE encuesta = '%1'")
+                        .arg(survey));
+    };
+    // Its publications, each the list of the responses it first counted, in digests.
+    const auto publications = [](const QString& stored) {
+        const QJsonObject ledger =
+            QJsonDocument::fromJson(stored.section(QLatin1Char(' '), 1).toUtf8()).object();
+        EXPECT_EQ(ledger.value(QStringLiteral("registro")).toString(),
+                  QStringLiteral("sondix-registro"));
+        QStringList counted;
+        for (const auto& digests : ledger.value(QStringLiteral("respuestas")).toArray())
+            counted.append(digests.toString());
+        return counted;
+    };
+
+    ToolRun run = report(first, firstAccount);
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    const QString once = row(QStringLiteral("encuesta"));
+    EXPECT_TRUE(once.startsWith(QStringLiteral("1 "))) << once.toStdString();
+    ASSERT_EQ(publications(once).size(), 1);
+    EXPECT_EQ(publications(once).front().size(), 30 * 64);
+    EXPECT_FALSE(QFileInfo::exists(firstData + QStringLiteral("/registros")));
+
+    // The other account's report finds the first one's publication and adds its own newcomers.
+    central::openServerConcentrator(uriOf(facilitator_))->insertMissing(respondents(10, 100));
+    run = report(second, secondAccount);
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    const QString twice = row(QStringLiteral("encuesta"));
+    EXPECT_TRUE(twice.startsWith(QStringLiteral("2 "))) << twice.toStdString();
+    const QStringList both = publications(twice);
+    ASSERT_EQ(both.size(), 2);
+    EXPECT_EQ(both.front(), publications(once).front());
+    EXPECT_EQ(both.back().size(), 10 * 64);
+
+    // A station's login may neither read nor write the ledgers.
+    for (const QString& sql :
+         {QStringLiteral("SELECT documento FROM sondix_registros"),
+          QStringLiteral("UPDATE sondix_registros SET documento = NULL"),
+          QStringLiteral("INSERT INTO sondix_registros (encuesta) VALUES ('otra')")}) {
+        QString output;
+        EXPECT_NE(psqlAs(station, sql, &output), 0) << sql.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("permission denied"))) << output.toStdString();
+    }
+
+    // A ledger that cannot be held stops the report before anything is written, unchanged.
+    {
+        central::Session admin(adminUri(), 30);
+        central::Transaction holding(admin);
+        admin.execute(QStringLiteral("SELECT FROM sondix_registros WHERE encuesta = $1 FOR UPDATE"),
+                      {QStringLiteral("encuesta")});
+        run = report(first, firstAccount);
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_TRUE(run.errors.contains(QStringLiteral("is locked by another report being made")))
+            << run.errors.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(html));
+        // A survey's first report waits for no other first report either.
+        admin.execute(QStringLiteral("INSERT INTO sondix_registros (encuesta) VALUES ($1)"),
+                      {QStringLiteral("nueva")});
+        run =
+            report(second, secondAccount, {QStringLiteral("--encuesta"), QStringLiteral("nueva")});
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_TRUE(run.errors.contains(QStringLiteral("is locked by another report being made")))
+            << run.errors.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(html));
+    }
+    EXPECT_EQ(row(QStringLiteral("encuesta")), twice);
+    psql(QStringLiteral("REVOKE ALL ON sondix_registros FROM sondix_lector"));
+    run = report(first, firstAccount);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("may not be read or written with this login")))
+        << run.errors.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(html));
+    // ... unless the report names a ledger file of its own.
+    const QString own = dir_.path() + QStringLiteral("/propio.json");
+    run = report(first, firstAccount, {QStringLiteral("--registro"), own});
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(own));
+    makeSchema(); // the rights again
+    psql(QStringLiteral("UPDATE sondix_registros SET documento = '{\"registro\": 1' WHERE "
+                        "encuesta = 'encuesta'"));
+    const QString damaged = row(QStringLiteral("encuesta"));
+    run = report(first, firstAccount);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("is damaged"))) << run.errors.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(html));
+    EXPECT_EQ(row(QStringLiteral("encuesta")), damaged);
+
+    // A survey's ledger kept under the account by an earlier version is carried over, its name
+    // bound as a value (a name of quotes and semicolons is refused before it gets there).
+    const QString earlierPlace = secondData + QStringLiteral("/registros/clima-2026.json");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(earlierPlace).path()));
+    ASSERT_TRUE(QFile::copy(own, earlierPlace));
+    run =
+        report(second, secondAccount, {QStringLiteral("--encuesta"), QStringLiteral("clima-2026")});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    QFile ownFile(own);
+    ASSERT_TRUE(ownFile.open(QIODevice::ReadOnly));
+    const QString carried = row(QStringLiteral("clima-2026"));
+    EXPECT_TRUE(carried.startsWith(QStringLiteral("1 "))) << carried.toStdString();
+    EXPECT_EQ(publications(carried), publications(QStringLiteral("0 ") + ownFile.readAll()));
+    EXPECT_EQ(publications(carried).size(), 1);
 }
 
 } // namespace

@@ -43,7 +43,10 @@ second_pid=$new_pid
 [ "$(query "$db" 'SELECT count(*) FROM tbl_app_datos')" = 0 ] || fail "the reset stored a row"
 [ "$(query "$db" 'SELECT Consecutivo FROM tbl_app_Consecutivo')" = 1 ] ||
     fail "the reset moved the counter"
-[ -z "$(ls "$station"/sondix.log 2>/dev/null)" ] || fail "sondix.log: $(cat "$station/sondix.log")"
+# The log says the station started afresh, in one line without a page or an answer.
+[ "$(wc -l <"$station/sondix.log")" -eq 1 ] &&
+    grep -q 'Reinicio por inactividad en el cuestionario: no se guardó nada' "$station/sondix.log" ||
+    fail "sondix.log: $(cat "$station/sondix.log" 2>/dev/null)"
 
 # The fresh station waits on its title page, which never expires.
 station_window "$second_pid" || fail "the fresh station shows no window"
@@ -94,5 +97,7 @@ wait_for ended "$second_pid" || fail "the thanks page did not end after the idle
 wait_new_process "$station/Sondix.exe" "$first_pid" "$second_pid" ||
     fail "no fresh station after the thanks page"
 find_window "$new_pid" '^FrmEncuesta$' >/dev/null || fail "the fresh station shows no window"
+grep -q 'Reinicio por inactividad en la página de agradecimiento' "$station/sondix.log" ||
+    fail "sondix.log lacks the thanks page's reset: $(cat "$station/sondix.log")"
 
 echo "PASSED: abandoned respondent reset with nothing stored; a key during the notice kept every answer; the thanks page started afresh"

@@ -58,7 +58,8 @@ scale_keys() {
 next_page # title page: the focus is on "Continuar"
 next_page # information page
 
-# P2 with one question left: the refusal, closed by Return; the answers stay.
+# P2 with one question left: the refusal, closed by Return; the answers stay, and the focus is
+# on the question left.
 answer 1 Down # Planta: LINEA ROBLE
 answer 2 Down # Turno: SEGUNDO (TERCERO is never shown)
 answer 1 Down # Clasificacion: DIRECTO, so p9 follows
@@ -92,8 +93,7 @@ xdotool windowfocus --sync "$box" key Return
 wait_for has_window "$pid" '^Sondix$' && sleep 0.3
 has_window "$pid" '^Sondix$' && fail "the refusal box did not close on Return"
 xdotool windowfocus --sync "$window"
-# The focus went back to "Continuar": Shift+Tab steps back to the department question.
-key shift+Tab
+# The refusal framed the department question and put the focus on its first option.
 answer 3 Down # Departamento: the third
 next_page
 

@@ -39,7 +39,11 @@ scaled_to_screen() {
     [ "$X" -eq 0 ] && [ "$Y" -eq 0 ] && [ "$WIDTH" -ge 1920 ] && [ "$WIDTH" -le 1921 ] &&
         [ "$HEIGHT" -ge 1080 ] && [ "$HEIGHT" -le 1081 ] ||
         fail "window at $X,$Y size ${WIDTH}x$HEIGHT, expected the whole 1920x1080 screen"
-    [ ! -e "$station/sondix.log" ] || fail "sondix.log: $(cat "$station/sondix.log")"
+    # The log may note "Salir" (the relaunch below); anything else is a complaint, such as a
+    # scale it could not use.
+    local complaints=""
+    [ ! -e "$station/sondix.log" ] || complaints=$(grep -v ' Salir: ' "$station/sondix.log" || true)
+    [ -z "$complaints" ] || fail "sondix.log: $complaints"
 
     # The design's extent on the middle row of the screen: where the stage's colour gives way.
     sleep 1

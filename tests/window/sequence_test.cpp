@@ -3,6 +3,7 @@
 
 #include "sondix/platform/application.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
@@ -41,9 +42,30 @@ TEST_P(RefusalTest, IncompletePageIsRefusedUntilAnswered) {
     for (const survey::Question& q : page->questions)
         EXPECT_EQ(model().selected(q.key), before.value(q.key)) << q.key.toStdString();
 
-    // The last visible option of the missing question completes the page.
+    // The page shows where: one frame, around the missing question, whose option has the focus.
     const survey::Question* missing = model().questionnaire().question(r.omitted);
+    const auto marks = [this] {
+        QList<QWidget*> shown;
+        for (QWidget* mark : window().findChildren<QWidget*>(QStringLiteral("FaltaRespuesta"))) {
+            if (mark->isVisible())
+                shown.append(mark);
+        }
+        return shown;
+    };
+    ASSERT_EQ(marks().size(), 1);
+    const QWidget* option = find(missing->options.first().buttonName);
+    const QWidget* mark = marks().first();
+    EXPECT_TRUE(mark->geometry().contains(
+        QRect(option->mapTo(mark->parentWidget(), QPoint(0, 0)), option->size())));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->parentWidget(), option->parentWidget());
+    EXPECT_EQ(option->parentWidget()->accessibleDescription(), QStringLiteral("Falta responder"));
+
+    // The last visible option of the missing question completes the page and takes the frame.
     answer(r.omitted, int(missing->options.size()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(marks().isEmpty());
+    EXPECT_TRUE(option->parentWidget()->accessibleDescription().isEmpty());
     next();
     EXPECT_EQ(visiblePage(), r.next);
     EXPECT_EQ(boxes_.size(), 2);

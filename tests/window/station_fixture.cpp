@@ -35,7 +35,7 @@ void StationTest::SetUp() {
             boxes_.append({kind, title, text});
         });
     ASSERT_NO_FATAL_FAILURE(makeStationDatabase(home_));
-    window_ = std::make_unique<station::TFrmEncuesta>();
+    window_ = std::make_unique<station::TFrmEncuesta>(settings_);
     window_->show();
     // The questionnaire pages are made when the respondent leaves the title page; the tests
     // reach into them from the title page.

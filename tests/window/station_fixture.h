@@ -65,6 +65,7 @@ protected:
 
     TempDataHome home_;
     QList<Box> boxes_;
+    StationSettings settings_; // the window's sondix.ini; a test's constructor may set it
 
 private:
     bool wholeDesign_;

@@ -1,5 +1,5 @@
 // Creates a fresh station database: both tables, one counter row, the database password's hash.
-// It never overwrites a file. With --postgres it prepares a central server instead: the table
+// It never overwrites a file. With --postgres it prepares a central server instead: the tables
 // and the two group roles, created when missing; running it again changes nothing.
 #include "sondix/central/server.h"
 #include "sondix/central/server_schema.h"
@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
     sondix::tools::CommandLine commandLine(
         QStringLiteral("sondix-mkdb"),
         QStringLiteral("Creates a fresh DBEncuesta.mdb (it never overwrites a file), or with "
-                       "--postgres prepares a central server: the table and the two group roles, "
+                       "--postgres prepares a central server: the table of responses, the surveys' "
+                       "publication ledgers and the two group roles, "
                        "created when missing."));
     QCommandLineParser& parser = commandLine.parser();
     parser.addOption({QStringLiteral("postgres"),

@@ -53,10 +53,11 @@ int main(int argc, char** argv) {
     option("cifras", "Write every figure the report shows as JSON to FILE (anonymised like it).",
            "FILE");
     option("encuesta",
-           "Name of the survey (default \"encuesta\"): its publication ledger, registro-NAME.json "
-           "beside the first source (for a server, under $XDG_DATA_HOME/sondix/registros/, where "
-           "earlier versions kept every ledger; one found there is carried over), holds every "
-           "earlier report's publication. A new name starts a new survey's ledger.",
+           "Name of the survey (default \"encuesta\"): its publication ledger, kept with its "
+           "data (registro-NAME.json beside the first source; for a server, the survey's row "
+           "in its table sondix_registros), holds every earlier report's publication. One kept "
+           "under $XDG_DATA_HOME/sondix/registros/, where earlier versions kept every ledger, "
+           "is carried over. A new name starts a new survey's ledger.",
            "NAME");
     option("registro", "Keep the publication ledger in FILE instead.", "FILE");
     option("anterior",

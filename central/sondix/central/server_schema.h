@@ -1,7 +1,8 @@
 #pragma once
 // What a central server holds: tbl_app_datos with the station's response columns in their order,
 // then the row's digest under a unique constraint (what makes every response arrive once) and
-// its arrival order; and the two group roles a site makes its logins members of.
+// its arrival order; the surveys' publication ledgers (server_ledger.h); and the two group roles
+// a site makes its logins members of.
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +13,7 @@ class Session;
 // May only hand responses to the receiving function: a station can read nobody's answers, not
 // even the digests, and cannot write the table itself.
 inline const QString kStationRole = QStringLiteral("sondix_estacion");
-// May only read (the facilitator's tools).
+// May only read the responses (the facilitator's tools), and read and write the ledgers.
 inline const QString kReaderRole = QStringLiteral("sondix_lector");
 
 inline const QString kDigestColumn = QStringLiteral("Huella");
@@ -39,7 +40,7 @@ inline const QString kReceiveArguments = QStringLiteral("text[], integer[], byte
 // The response columns, quoted, comma-separated, in their order.
 QString responseColumnList();
 
-// Creates the table and both roles when missing and sets the roles' rights on the table to
+// Creates the tables and both roles when missing and sets the roles' rights on the table to
 // exactly ours, in one transaction; running it again changes nothing. An existing table with
 // other columns is refused, not altered. Needs the rights to create tables and roles.
 void createServerSchema(Session& session);

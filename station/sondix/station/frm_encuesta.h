@@ -119,10 +119,17 @@ private:
     void hidePage(QFrame* page);
     void optionSelected(const QString& key, int place);
     bool pageAnswered(const QString& pageName) const;
+    // A refused page shows where: each unanswered question of the page is framed in red and
+    // described as unanswered, and the focus goes to the first; answering a question takes its
+    // frame away.
+    void markUnanswered(const QString& pageName);
+    void unmark(const QString& key);
     void leavePage(QFrame* page, QFrame* next);
     void closeQuestionnaire();
     // What the idle reset watches on the page now shown.
     void watchIdle();
+    // The reading time of the page shown when it only asks to be read, else 0.
+    int readingSeconds() const;
     // Each page opens with the keyboard's focus on its first control, else on the next control.
     void focusFirstControl(QWidget* page);
 
@@ -194,6 +201,9 @@ private:
     // The answered flag of every radio question, by key: false until one of its options is
     // selected, never false again.
     QHash<QString, bool> answered_;
+    // Each radio question's box (its row or group), by key, and the frames of a refused page.
+    QHash<QString, QFrame*> questionBoxes_;
+    QHash<QString, QFrame*> unansweredMarks_;
 };
 
 } // namespace sondix::station

@@ -8,6 +8,7 @@
 //
 // Everything runs on the window's thread: an application-wide event filter sees the input and
 // two timers count.
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -34,8 +35,9 @@ public:
     IdleReset(QWidget* window, int idleSeconds, int noticeSeconds);
     ~IdleReset() override;
 
-    // What the page now shown asks of the watch; the idle time starts again.
-    void watch(Watch what);
+    // What the page now shown asks of the watch; the idle time starts again, `readingSeconds`
+    // longer on a page that only asks to be read.
+    void watch(Watch what, int readingSeconds = 0);
 
     bool noticeShown() const;
     // The seconds the notice still shows.
@@ -48,6 +50,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void restartIdle();
     void idleTimeReached();
     void tick();
     void showNotice();
@@ -61,7 +64,9 @@ private:
     QTimer idle_;
     QTimer tick_;
     int left_ = 0;
+    QDeadlineTimer reading_;
     QFrame* notice_ = nullptr;
+    QFrame* noticeBox_ = nullptr;
     QLabel* countdown_ = nullptr;
     QPushButton* goOn_ = nullptr;
     QPointer<QWidget> focusBefore_;

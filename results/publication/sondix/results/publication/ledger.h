@@ -10,6 +10,7 @@
 #include <QLockFile>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace sondix::results {
@@ -20,8 +21,8 @@ QString accountLedgerPath(const QString& survey);
 
 // Where the ledger of the survey of that name lives by default: beside its data, the first
 // source (a concentrator's or a station copy's file, or a folder of them), so that every
-// facilitator who reports the survey, from any account or machine, extends the same one. Empty
-// for a central server's URI, whose ledger stays in the account's place for now.
+// facilitator who reports the survey, from any account or machine, extends the same one. A
+// central server's survey keeps its ledger on the server instead (central/server_ledger.h).
 QString ledgerBesideData(const QString& firstSource, const QString& survey);
 
 class Ledger {
@@ -32,10 +33,16 @@ public:
     // read, or is not a ledger of `populations` populations whose groups lie in `dimensions`
     // breakdowns.
     Ledger(const QString& path, int populations, int dimensions, const QString& carriedFrom = {});
+    // The ledger in a document kept elsewhere (a server's row, locked by its holder), called
+    // `name` in messages: none yet is an empty ledger, or the one at `carriedFrom` where that
+    // exists. Throws as the file's constructor throws.
+    Ledger(const QString& name, const std::optional<QByteArray>& document, int populations,
+           int dimensions, const QString& carriedFrom);
     ~Ledger();
     Ledger(const Ledger&) = delete;
     Ledger& operator=(const Ledger&) = delete;
 
+    // The file, or the name of the place that keeps the document.
     const QString& path() const { return path_; }
     bool existed() const { return existed_; }
     // The file read instead of `path`, when the ledger was carried over from it; else empty.
@@ -51,6 +58,10 @@ public:
     QByteArray updated(const Report& report, const QByteArray& newcomers) const;
 
 private:
+    void carryOver(const QString& carriedFrom, int populations, int dimensions);
+    void readFile(const QString& file, const QString& name, int populations, int dimensions);
+    void read(const QByteArray& text, const QString& name, int populations, int dimensions);
+
     QString path_;
     std::unique_ptr<QLockFile> lock_;
     bool existed_ = false;
