@@ -11,7 +11,7 @@ packages=(
     libpq-dev postgresql-15
     xvfb xdotool x11-utils xclip imagemagick
     fonts-wine fonts-dejavu-core
-    libxlsxwriter-dev chromium python3-openpyxl libreoffice-calc-nogui
+    libxlsxwriter-dev chromium python3-openpyxl libreoffice-calc-nogui poppler-utils
     dpkg-dev lintian groff-base adduser cage xwayland grim qt6-wayland systemd procps
     dbus-daemon at-spi2-core python3-pyatspi libfontconfig-dev qt6-translations-l10n
     orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng

@@ -464,6 +464,18 @@ with tempfile.TemporaryDirectory() as tmp:
     chromium(url, "--no-pdf-header-footer", f"--print-to-pdf={pdf}")
     boxes = pages(pdf)
     check(len(boxes) > 1, "the report prints on one page or none")
+    # Every printed page says what it is and where it stands, in its margins: the survey's name,
+    # the day the report was made and "Página N de M", read from the PDF by poppler's pdftotext.
+    printed = subprocess.run(["pdftotext", "-layout", pdf, "-"], check=True,
+                             capture_output=True, text=True).stdout.split("\f")
+    printed = [text for text in printed if text.strip()]
+    made = re.search(r"Generado el (\d\d/\d\d/\d{4} \d\d:\d\d)", source)
+    for number, text in enumerate(printed, 1):
+        check(f"Página {number} de {len(printed)}" in text,
+              f"printed page {number} of {len(printed)} does not say so")
+        check("Resultados de la encuesta" in text and made is not None and made.group(1) in text,
+              f"printed page {number} does not name the survey and the day it was made")
+    check(len(printed) == len(boxes), f"{len(printed)} printed pages read, {len(boxes)} in the PDF")
     # The summary, when the page has one, is page one: the page cut after it prints on one
     # page, and the print rules break the page after it.
     summary = source.find('<section id="resumen"')
