@@ -117,9 +117,7 @@ distance=$(compare -metric RMSE "$e2e_work/box-xvfb.png" "$e2e_work/box-cage.png
 awk -v d="$distance" 'BEGIN { exit !(d != "" && d < 0.05) }' ||
     fail "the box under cage is not the box on Xvfb (RMSE $distance, $e2e_work/box-cage.png)"
 echo "the refusal under cage: ${bw}x$bh, RMSE $distance against the box on Xvfb"
-# Its one button, "Aceptar", lies at the box's bottom right. (Return and Space on a box are
-# tested on plain Xvfb by e2e_kiosk_keys: under cage, one session in five had given the keyboard
-# to no window once the box was up.)
+# Its one button, "Aceptar", lies at the box's bottom right.
 xdotool mousemove $((bx + bw - 50)) $((by + bh - 22)) click 1
 wait_for no_box || fail "a click on the box's button did not close it"
 sleep 0.6
@@ -127,6 +125,22 @@ refusal
 xdotool mousemove $((bx + bw - 50)) $((by + bh - 22)) click 1
 wait_for no_box || fail "a click did not close the second box"
 echo "the refusal closed by a click, twice"
+# Return and Space on the box, pressed with no click between, only when SONDIX_CAGE_BOX_KEYS=1:
+# under cage, about one session in eight leaves X's input focus with no window while a box is
+# up (the box itself holds it in the others), and the compositor's window manager undoes the
+# station's own XSetInputFocus on its window, so the keys go nowhere until a click. Run this
+# test with it, many times in parallel, to see it; plain Xvfb's Return is tested by
+# e2e_kiosk_keys.
+box_keys=()
+[ "${SONDIX_CAGE_BOX_KEYS:-0}" != 1 ] || box_keys=(Return space)
+for key in "${box_keys[@]}"; do
+    sleep 0.6
+    refusal
+    sleep 0.6
+    xdotool key --delay 150 "$key"
+    wait_for no_box || fail "$key did not close the box (focus: $(inner_xdotool getwindowfocus -f 2>&1))"
+done
+[ "${#box_keys[@]}" -eq 0 ] || echo "the refusal closed by Return and by Space"
 
 # ---- A respondent through the session ----
 answer_first_column_to_comments() {
