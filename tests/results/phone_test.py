@@ -1,10 +1,10 @@
 #!/usr/bin/python3
-"""The site's page and every department's page on a true phone: Debian's chromium driven over its DevTools
-protocol (on a pipe, no extra library) with a device's metrics emulated, 400 CSS pixels wide,
-mobile, so that the page's <meta viewport> applies as on a phone. Nothing may reach past the
-viewport except inside a box that scrolls on its own (the heat maps, a wide table), the document
-itself is no wider, and no word is broken inside: every word of the page's text lies on one
-line."""
+"""The site's page and every department's page on a true phone: Debian's chromium driven over
+its DevTools protocol (on a pipe, no extra library) with a device's metrics emulated, 400 CSS
+pixels wide, mobile, so that the page's <meta viewport> applies as on a phone. Nothing may reach
+past the viewport except inside a box that scrolls on its own (the heat maps, a wide table), the
+document itself is no wider, and no word is broken inside: every word of the page's text lies on
+one line."""
 import json
 import os
 import shutil
