@@ -1,10 +1,10 @@
 #!/usr/bin/python3
-"""The site's page and an area page on a true phone: Debian's chromium driven over its DevTools
-protocol (on a pipe, no extra library) with a device's metrics emulated, 400 CSS pixels wide,
-mobile, so that the page's <meta viewport> applies as on a phone. Nothing may reach past the
-viewport except inside a box that scrolls on its own (the heat maps, a wide table), the document
-itself is no wider, and no word is broken inside: every word of the page's text lies on one
-line."""
+"""The site's page and every department's page on a true phone: Debian's chromium driven over
+its DevTools protocol (on a pipe, no extra library) with a device's metrics emulated, 400 CSS
+pixels wide, mobile, so that the page's <meta viewport> applies as on a phone. Nothing may reach
+past the viewport except inside a box that scrolls on its own (the heat maps, a wide table), the
+document itself is no wider, and no word is broken inside: every word of the page's text lies on
+one line."""
 import json
 import os
 import shutil
@@ -161,7 +161,10 @@ with tempfile.TemporaryDirectory() as tmp:
         "--plantilla", staff,
         "--titulo", "Encuesta de clima laboral, noviembre de 2026", "--por", "Departamento",
         "--por", "Planta", "--carpeta", folder, db)
-    pages = [site] + [os.path.join(folder, n) for n in sorted(os.listdir(folder))[:2]]
+    # Every department's page: each carries its crews, whose longest names take two lines.
+    pages = [site] + [os.path.join(folder, n) for n in sorted(os.listdir(folder))
+                      if n.startswith("departamento-")]
+    check(len(pages) > 10, f"{len(pages) - 1} department pages written")
     profile = tempfile.mkdtemp(prefix="sondix-chromium-")
     tools = DevTools(profile)
     try:
