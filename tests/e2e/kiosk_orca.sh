@@ -89,11 +89,20 @@ next_page() {
     xdotool key Return
     sleep 0.8
 }
-# One question: the arrow n-1 times from its first option, Space, then Tab to the next.
+# How many times Orca has said "selected", as it does once Space has chosen an option.
+selections() { grep -ac "SPEECH OUTPUT: 'selected'" "$e2e_work/orca.debug" 2>/dev/null || true; }
+more_selections_than() { [ "$(selections)" -gt "$1" ]; }
+# One question: the arrow n-1 times from its first option, Space, then Tab to the next. The Tab
+# waits until Orca has read the choice: a station slowed down (under the sanitizers) announced
+# it after the focus had moved on, and Orca does not read a choice that no longer has the focus.
 answer() {
-    local moves=$1 arrow=${2:-Right} i
+    local moves=$1 arrow=${2:-Right} i before
     for ((i = 1; i < moves; i++)); do key "$arrow"; done
-    key space Tab
+    key space
+    before=$(selections)
+    send
+    wait_for more_selections_than "$before" || true # orca_check.py names what was never read
+    key Tab
 }
 scale_keys() {
     local n=$1 i
