@@ -9,9 +9,8 @@ source "$(dirname "$0")/lib.sh"
 program=$(realpath "$1")
 mkdb=$(realpath "$2")
 check=$(dirname "$(realpath "$0")")/a11y_check.py
-launcher=/usr/libexec/at-spi-bus-launcher
 require_tools Xvfb xdotool dbus-daemon
-[ -x "$launcher" ] || { echo "SKIPPED: at-spi2-core is not installed"; exit 77; }
+require_accessibility_bus
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null ||
     { echo "SKIPPED: python3-pyatspi is not installed"; exit 77; }
 
@@ -19,14 +18,7 @@ make_work
 start_xvfb
 relax_sanitizer_for_x
 
-dbus-daemon --session --nofork --print-address=3 3>"$e2e_work/bus" 2>"$e2e_work/dbus.log" &
-track $!
-wait_for test -s "$e2e_work/bus" || fail "no D-Bus session"
-export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$e2e_work/bus")
-"$launcher" --launch-immediately >"$e2e_work/atspi.log" 2>&1 &
-track $!
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-unset NO_AT_BRIDGE
+start_accessibility_bus
 
 export XDG_DATA_HOME="$e2e_work/data"
 station="$XDG_DATA_HOME/sondix/drive_c/VEXA_Encuesta"

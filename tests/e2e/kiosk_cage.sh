@@ -143,16 +143,6 @@ done
 [ "${#box_keys[@]}" -eq 0 ] || echo "the refusal closed by Return and by Space"
 
 # ---- A respondent through the session ----
-answer_first_column_to_comments() {
-    choose 1 1 1 1
-    continuar
-    flush
-    scale_pages p7:1 p9:1 p11:1 p12:1 p14:1
-    service_page 1 1 1 1 1 1 1 1 1 1
-    continuar
-    flush
-    scale_pages p17:1 p18:1
-}
 sleep 0.6
 answer_first_column_to_comments
 click 400 235

@@ -14,23 +14,15 @@ program=$(realpath "$1")
 mkdb=$(realpath "$2")
 spoken=$(realpath "$3")
 check=$(dirname "$(realpath "$0")")/orca_check.py
-launcher=/usr/libexec/at-spi-bus-launcher
 require_tools Xvfb xdotool dbus-daemon orca sqlite3
-[ -x "$launcher" ] || { echo "SKIPPED: at-spi2-core is not installed"; exit 77; }
+require_accessibility_bus
 
 make_work
 start_xvfb
 relax_sanitizer_for_x
 start_speech_server
 
-dbus-daemon --session --nofork --print-address=3 3>"$e2e_work/bus" 2>"$e2e_work/dbus.log" &
-track $!
-wait_for test -s "$e2e_work/bus" || fail "no D-Bus session"
-export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$e2e_work/bus")
-"$launcher" --launch-immediately >"$e2e_work/atspi.log" 2>&1 &
-track $!
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-unset NO_AT_BRIDGE
+start_accessibility_bus
 
 # Orca refuses to start while any process of the same user is called orca, whatever its
 # session: another test's Orca on another display would stop this one. Orca asks pgrep; the

@@ -329,8 +329,9 @@ salir_until_ended() { salir_until ended "$1"; }
 # One respondent from the classification page P2 to the thanks page: LINEA ROBLE, PRIMERO,
 # DIRECTO (so p9 is shown), FINANZAS, every scale row's first column (the seven scale pages in
 # their order, p15 between p14 and p17), every service "Adecuado". The comments stay empty; the
-# last click saves and shows the thanks page.
-answer_first_column() {
+# last click saves and shows the thanks page. answer_first_column_to_comments stops on the
+# comments page.
+answer_first_column_to_comments() {
     choose 1 1 1 1
     continuar
     flush
@@ -339,8 +340,32 @@ answer_first_column() {
     continuar
     flush
     scale_pages p17:1 p18:1
+}
+answer_first_column() {
+    answer_first_column_to_comments
     continuar
     flush
+}
+
+# ---- The accessibility bus ----
+
+atspi_launcher=/usr/libexec/at-spi-bus-launcher
+# Exits 77 (skipped) unless at-spi2-core's bus launcher is installed.
+require_accessibility_bus() {
+    [ -x "$atspi_launcher" ] || { echo "SKIPPED: at-spi2-core is not installed"; exit 77; }
+}
+
+# A D-Bus session of the test's own with an accessibility bus on it, exported for the programs
+# started after it, and Qt's accessibility bridge always on.
+start_accessibility_bus() {
+    dbus-daemon --session --nofork --print-address=3 3>"$e2e_work/bus" 2>"$e2e_work/dbus.log" &
+    track $!
+    wait_for test -s "$e2e_work/bus" || fail "no D-Bus session"
+    export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$e2e_work/bus")
+    "$atspi_launcher" --launch-immediately >"$e2e_work/atspi.log" 2>&1 &
+    track $!
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+    unset NO_AT_BRIDGE
 }
 
 # ---- Speech ----
